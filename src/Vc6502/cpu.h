@@ -1,0 +1,46 @@
+// The 6502: register record, reset, interrupt entry and the run loop that
+// paces the whole emulation in cycle-budgeted scanline slices.
+#pragma once
+#include <cstdint>
+
+namespace Vc6502 {
+
+struct CpuRegisters {
+  uint8_t A;
+  uint8_t P;
+  uint8_t X;
+  uint8_t Y;
+  uint8_t S;
+  uint16_t PC;
+  int32_t CyclesPerLine;
+  int32_t CycleBudget;
+};
+
+extern CpuRegisters Cpu;
+
+// The byte that the scanline step returns to the run loop.
+enum InterruptCode : uint8_t { IntNone = 0, IntIrq = 1, IntNmi = 2, IntStop = 3 };
+
+// Status bits of P.
+enum : uint8_t { FlagC = 0x01, FlagZ = 0x02, FlagI = 0x04, FlagD = 0x08, FlagB = 0x10, FlagU = 0x20, FlagV = 0x40, FlagN = 0x80 };
+
+extern const uint8_t CycleTable[256];
+extern const uint8_t ZeroNegTable[256];
+
+void PowerOn();
+void CpuReset(CpuRegisters& cpu);
+void CpuInterrupt(CpuRegisters& cpu, uint8_t code);
+void CpuRun(CpuRegisters& cpu);
+void ExecuteOpcode(CpuRegisters& cpu, uint8_t opcode);
+
+// Number of run loops now active (CpuRun and CpuRunObserved nest through
+// window-message dispatch).
+extern int RunDepth;
+
+// A run loop that calls observer(cpu) before every instruction; it returns
+// when the scanline step says stop or when the observer returns false. Used
+// by tracing and by tests; CpuRun itself has no per-instruction hook.
+using InstructionObserver = bool (*)(const CpuRegisters& cpu, void* context);
+void CpuRunObserved(CpuRegisters& cpu, InstructionObserver observer, void* context);
+
+}  // namespace Vc6502

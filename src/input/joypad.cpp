@@ -1,0 +1,51 @@
+#include "input/joypad.h"
+
+#include "nes/memory.h"
+#include "platform/window.h"
+
+namespace input {
+
+uint8_t PadState[2];
+uint8_t PadShift[2];
+
+const int DefaultPadKeys[2][8] = {
+    {38, 40, 37, 39, 78, 77, 13, 32},  // arrows, N, M, Enter, Space
+    {69, 88, 83, 68, 71, 72, 84, 89},  // E, X, S, D, G, H, T, Y
+};
+int PadKeys[2][8] = {
+    {38, 40, 37, 39, 78, 77, 13, 32},
+    {69, 88, 83, 68, 71, 72, 84, 89},
+};
+
+namespace {
+// The console's bit order: A, B, Select, Start, Up, Down, Left, Right.
+constexpr PadButton BitButton[8] = {PadA, PadB, PadSelect, PadStart, PadUp, PadDown, PadLeft, PadRight};
+
+bool KeyDown(int key) {
+  uint16_t state = platform::GetKeyState(key);
+  return state == 0xFF80 || state == 0xFF81;
+}
+}  // namespace
+
+void PollJoypads() {
+  uint8_t state = 0;
+  for (int bit = 7; bit >= 0; --bit) {
+    if (KeyDown(PadKeys[0][BitButton[bit]])) state |= static_cast<uint8_t>(1 << bit);
+  }
+  PadState[0] = state;
+}
+
+uint8_t ReadPad(int pad) {
+  uint8_t bit = (PadState[pad] >> PadShift[pad]) & 1;
+  PadShift[pad] = (PadShift[pad] + 1) & 7;
+  return bit;
+}
+
+void WriteStrobe(uint8_t value) {
+  if ((nes::IoRegisters[0x16] & 1) && !(value & 1)) {
+    PadShift[0] = 0;
+    PadShift[1] = 0;
+  }
+}
+
+}  // namespace input

@@ -1,0 +1,20 @@
+// The two joypads, read from the keyboard once per frame.
+#pragma once
+#include <cstdint>
+
+namespace input {
+
+extern uint8_t PadState[2];
+extern uint8_t PadShift[2];
+
+// Virtual-key codes of the two pads, buttons in the order up, down, left,
+// right, A, B, start, select.
+enum PadButton { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadStart, PadSelect };
+extern int PadKeys[2][8];
+extern const int DefaultPadKeys[2][8];
+
+void PollJoypads();
+uint8_t ReadPad(int pad);          // $4016 / $4017 read
+void WriteStrobe(uint8_t value);   // $4016 write, before the value is stored
+
+}  // namespace input

@@ -1,0 +1,40 @@
+#include "main/debugwindow.h"
+
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace front {
+
+const char* const DebugLabels[7] = {
+    "I/O Read     :", "I/O Write    :", "MMC debug    :", "PPU debug    :",
+    "Input Status :", "Fps          :", "St1          :",
+};
+platform::Window* DebugWindow = nullptr;
+platform::Window* DebugLines[7] = {};
+
+uint32_t FrameCount = 0;
+uint32_t LastFpsTime = 0;
+uint32_t FpsValue = 0;
+
+void ShowDebugLine(const std::string& text, int line) {
+  if (line < 1 || line > 7 || !DebugLines[line - 1]) return;
+  platform::SetWindowText(DebugLines[line - 1], std::string(DebugLabels[line - 1]) + " " + text);
+}
+
+std::string DebugLineText(int line) {
+  if (line < 1 || line > 7 || !DebugLines[line - 1]) return {};
+  return platform::GetWindowText(DebugLines[line - 1]);
+}
+
+void CountFrame() {
+  ++FrameCount;
+  uint32_t elapsed = platform::TimeGetTime() - LastFpsTime;
+  if (elapsed >= 1000) {
+    FpsValue = static_cast<uint32_t>(static_cast<uint64_t>(FrameCount) * 1000 / elapsed);
+    LastFpsTime = platform::TimeGetTime();
+    FrameCount = 0;
+  }
+  ShowDebugLine(std::to_string(FpsValue), 6);
+}
+
+}  // namespace front

@@ -1,0 +1,7 @@
+#include "main/windows.h"
+
+namespace front {
+
+platform::Window* MainWindow = nullptr;
+
+}  // namespace front

@@ -1,0 +1,97 @@
+#include "nes/cartridge.h"
+
+#include <cstring>
+
+#include "input/joypad.h"
+#include "nes/loader.h"
+#include "nes/machine.h"
+#include "nes_mmc/mapper.h"
+#include "nes_ppu/ppu.h"
+#include "nes_ppu/sequencer.h"
+#include "platform/files.h"
+#include "snd/midi_voices.h"
+#include "Vc6502/cpu.h"
+
+namespace nes {
+
+std::string CartridgeFileName(const std::string& extension) {
+  size_t dot = RomFileName.find('.');
+  if (dot == std::string::npos) return extension;
+  return RomFileName.substr(0, dot + 1) + extension;
+}
+
+std::string BatteryFilePath() { return RomFolder + CartridgeFileName("sav"); }
+std::string StateFilePath() { return RomFolder + CartridgeFileName("st"); }
+
+void ResetMachine() {
+  nes_ppu::FrameSkip = 2;
+  nes_ppu::FrameSkipCounter = 0;
+  for (int pad = 0; pad < 2; ++pad) {
+    input::PadState[pad] = 0;
+    input::PadShift[pad] = 0;
+  }
+  std::memset(nes_ppu::PpuRegisters, 0, sizeof nes_ppu::PpuRegisters);
+  nes_ppu::VramAddress = 0;
+  nes_ppu::VramFirstRead = 1;
+  nes_ppu::ScrollToggle = 0;
+  nes_ppu::Scanline = 0;
+  Vc6502::CpuReset(Vc6502::Cpu);
+}
+
+bool StartCartridge() {
+  PrgWindows[3] = Biased(SaveRam, 0x6000);
+  if ((RomControl1 & 2) && platform::FileExists(BatteryFilePath())) {
+    platform::File battery(BatteryFilePath(), platform::File::Mode::Read);
+    battery.Read(SaveRam, AreaSize);
+    battery.Close();
+  }
+  // A cartridge without PRG-ROM has no reset vector to run from: it stays
+  // loaded but is not started, like one of an unsupported mapper.
+  if (PrgCount == 0) {
+    MapperInstalled = false;
+    return false;
+  }
+  MapperInstalled = nes_mmc::SelectMapper(MapperNumber);
+  return MapperInstalled;
+}
+
+bool PrepareCartridge(const std::string& path) {
+  CloseCartridge();
+  if (!LoadINes(path)) return false;
+  snd::SoundOpen(nullptr, 44, 255);
+  if (!StartCartridge()) return false;
+  ResetMachine();
+  return true;
+}
+
+void OpenCartridge(const std::string& path) {
+  if (!PrepareCartridge(path)) return;
+  Running = 1;
+  Vc6502::CpuRun(Vc6502::Cpu);
+}
+
+void CloseCartridge() {
+  Running = 0;
+  FreeCartridge();
+}
+
+void FreeCartridge() {
+  if (CartridgeLoaded() && (RomControl1 & 2)) platform::WriteFileReplacing(BatteryFilePath(), SaveRam, AreaSize);
+  std::memset(VideoMemory, 0, AreaSize);
+  std::memset(SpriteMemory, 0, AreaSize);
+  std::memset(SaveRam, 0, AreaSize);
+  std::memset(WorkRam, 0, AreaSize);
+  for (int i = 0; i < 9; ++i) {
+    PrgWindows[i] = nullptr;
+    ChrWindows[i] = nullptr;
+  }
+  delete[] PrgRom;
+  delete[] ChrRom;
+  PrgRom = nullptr;
+  ChrRom = nullptr;
+  PrgRomSize = 0;
+  ChrRomSize = 0;
+  MapperInstalled = false;
+}
+
+}  // namespace nes

@@ -1,0 +1,45 @@
+#include "nes/loader.h"
+
+#include <cstring>
+
+#include "main/windows.h"
+#include "nes/machine.h"
+#include "platform/files.h"
+#include "platform/window.h"
+
+namespace nes {
+
+bool LoadINes(const std::string& path) {
+  RomFileName = platform::FileNamePart(path);
+  RomFolder = platform::FolderPart(path);
+  platform::File file(path, platform::File::Mode::Read);
+  // Header bytes past the end of a short file read as zero, so a short file
+  // is judged by what it holds and never by an earlier cartridge's header.
+  std::memset(RomHeader, 0, sizeof RomHeader);
+  file.Read(RomHeader, sizeof RomHeader);
+  if (std::memcmp(RomHeader, "NES", 3) != 0) {
+    platform::MessageBox(front::MainWindow, "Unknown file format", "Error");
+    file.Close();
+    return false;
+  }
+  PrgCount = RomHeader[4];
+  ChrCount = RomHeader[5];
+  RomControl1 = RomHeader[6];
+  MapperNumber = RomHeader[6] >> 4;
+  if (RomHeader[8] == 0) MapperNumber |= RomHeader[7] & 0xF0;
+  Mirroring = RomHeader[6] & 1;
+  MirrorOffset = 1024 << Mirroring;
+
+  size_t prgBytes = static_cast<size_t>(PrgCount) * 16384;
+  size_t chrBytes = static_cast<size_t>(ChrCount) * 8192;
+  PrgRom = new uint8_t[prgBytes + 1]();
+  PrgRomSize = prgBytes + 1;
+  ChrRom = new uint8_t[chrBytes + 1]();
+  ChrRomSize = chrBytes + 1;
+  file.Read(PrgRom, prgBytes);
+  file.Read(ChrRom, chrBytes);
+  file.Close();
+  return true;
+}
+
+}  // namespace nes

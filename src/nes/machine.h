@@ -1,0 +1,53 @@
+// The console's module-level state: the four memory areas, the cartridge
+// images with their bank-window tables, the cartridge facts and Running.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace nes {
+
+constexpr size_t AreaSize = 32768;
+
+extern uint8_t WorkRam[AreaSize];       // bytes 0-2047: CPU $0000-$07FF
+extern uint8_t SaveRam[AreaSize];       // bytes 0-8191: CPU $6000-$7FFF; all of it is the battery file
+extern uint8_t VideoMemory[AreaSize];   // bytes 0-16383: PPU $0000-$3FFF
+extern uint8_t SpriteMemory[AreaSize];  // bytes 0-255: the 64 sprite entries
+
+// Biased bank pointers: the byte at CPU address a is PrgWindows[a >> 13][a],
+// the byte at PPU address a is ChrWindows[a >> 10][a].
+extern uint8_t* PrgWindows[9];
+extern uint8_t* ChrWindows[9];
+
+// Cartridge images, allocated by the loader with one spare byte each.
+extern uint8_t* PrgRom;
+extern uint8_t* ChrRom;
+extern size_t PrgRomSize;
+extern size_t ChrRomSize;
+
+// Cartridge facts, kept until the next load.
+extern uint8_t RomHeader[16];
+extern std::string RomFileName;  // the file's name without its folder
+extern std::string RomFolder;    // the folder the cartridge was opened from, with its '/', or ""
+extern int PrgCount;
+extern int ChrCount;
+extern unsigned RomControl1;
+extern int MapperNumber;
+extern int Mirroring;
+extern int MirrorOffset;
+
+// 1 while the CPU run loop may go on; looked at once per frame.
+extern uint8_t Running;
+// The last StartCartridge installed a mapper.
+extern bool MapperInstalled;
+
+// A window pointer for memory that starts at `start`, biased by the window's
+// base address so that it is indexed with the full address.
+inline uint8_t* Biased(uint8_t* start, uint16_t base) {
+  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(start) - base);
+}
+
+inline bool CartridgeLoaded() { return PrgRom != nullptr; }
+inline bool CartridgeReady() { return PrgRom != nullptr && MapperInstalled; }
+
+}  // namespace nes

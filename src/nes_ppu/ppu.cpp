@@ -1,0 +1,81 @@
+#include "nes_ppu/ppu.h"
+
+#include <cstring>
+
+namespace nes_ppu {
+
+uint8_t PpuRegisters[4];
+uint16_t VramAddress = 0;
+uint8_t VramFirstRead = 0;
+uint8_t ScrollToggle = 0;
+uint8_t PendingScrollX = 0;
+uint8_t PendingScrollY = 0;
+uint8_t ScrollX = 0;
+uint8_t ScrollY = 0;
+uint8_t ScrollChanged = 0;
+
+namespace {
+uint16_t Step() { return (PpuRegisters[0] & 0x04) ? 32 : 1; }
+}  // namespace
+
+uint8_t ReadStatus() {
+  uint8_t status = PpuRegisters[2];
+  PpuRegisters[2] &= 0x3F;
+  return status;
+}
+
+void WriteSpriteData(uint8_t value) {
+  nes::SpriteMemory[PpuRegisters[3]] = value;
+  PpuRegisters[3] = static_cast<uint8_t>(PpuRegisters[3] + 1);
+}
+
+void WriteScroll(uint8_t value) {
+  if (ScrollToggle == 0) {
+    PendingScrollX = value;
+  } else if (value <= 239) {
+    PendingScrollY = value;
+  }
+  ScrollToggle ^= 1;
+  ScrollChanged = 1;
+}
+
+void WriteAddress(uint8_t value) {
+  VramAddress = static_cast<uint16_t>((VramAddress << 8) | value);
+  VramFirstRead = 1;
+}
+
+void WriteData(uint8_t value) {
+  VramAddress &= 0x3FFF;
+  uint8_t* vram = nes::VideoMemory;
+  vram[VramAddress] = value;
+  if ((VramAddress & 0x3000) == 0x2000) vram[(VramAddress ^ nes::MirrorOffset) & 0x2FFF] = value;
+  if (VramAddress == 0x3F00 || VramAddress == 0x3F10) {
+    for (int entry = 0; entry < 32; entry += 4) PaletteRam[entry] = value;
+  }
+  VramAddress = static_cast<uint16_t>(VramAddress + Step());
+  VramFirstRead = 0;
+}
+
+uint8_t ReadData() {
+  if (VramFirstRead) {
+    VramFirstRead = 0;
+    return 0xFF;
+  }
+  VramAddress &= 0x3FFF;
+  uint8_t result = VramAddress < 0x2000 ? nes::ChrWindows[VramAddress >> 10][VramAddress] : nes::VideoMemory[VramAddress];
+  VramAddress = static_cast<uint16_t>(VramAddress + Step());
+  return result;
+}
+
+void SpriteDma(uint8_t page) {
+  const uint8_t* source;
+  if (page < 0x80) {
+    source = nes::WorkRam + (page & 7) * 256;
+  } else {
+    uint16_t base = static_cast<uint16_t>(page << 8);
+    source = nes::PrgWindows[page >> 5] + base;
+  }
+  std::memcpy(nes::SpriteMemory, source, 256);
+}
+
+}  // namespace nes_ppu

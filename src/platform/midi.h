@@ -1,0 +1,44 @@
+// MIDI output. The program opens "the MIDI mapper"; which synthesizer or
+// recorder stands behind it is chosen by installing a sink.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class MidiSink {
+ public:
+  virtual ~MidiSink() = default;
+  virtual bool Open() = 0;  // false: the device could not be opened
+  virtual void Reset() = 0;  // ends every sounding note
+  virtual void ShortMessage(uint32_t message) = 0;  // status | data1 << 8 | data2 << 16
+  virtual void Close() = 0;
+};
+
+using MidiHandle = MidiSink*;
+
+// Installs the sink that MidiOutOpen opens (nullptr: no device at all).
+void SetMidiSink(MidiSink* sink);
+MidiSink* CurrentMidiSink();
+
+MidiHandle MidiOutOpen();  // nullptr when no device could be opened
+void MidiOutReset(MidiHandle handle);
+void MidiOutShortMsg(MidiHandle handle, uint32_t message);
+void MidiOutClose(MidiHandle handle);
+
+// Keeps every call in order; for tests.
+class MidiRecorder : public MidiSink {
+ public:
+  bool Open() override;
+  void Reset() override { ++Resets; }
+  void ShortMessage(uint32_t message) override { Messages.push_back(message); }
+  void Close() override { ++Closes; }
+
+  bool FailOpen = false;
+  int Opens = 0;
+  int Resets = 0;
+  int Closes = 0;
+  std::vector<uint32_t> Messages;
+};
+
+}  // namespace platform

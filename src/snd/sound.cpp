@@ -1,0 +1,54 @@
+#include "snd/sound.h"
+
+#include "nes/memory.h"
+#include "snd/midi_voices.h"
+
+namespace snd {
+
+uint8_t LengthCounters[4];
+int LengthDivider = 0;
+const int LengthTable[16] = {5, 10, 20, 40, 80, 30, 7, 14, 8, 12, 24, 48, 96, 36, 8, 16};
+
+namespace {
+
+uint8_t& Status() { return nes::IoRegisters[0x15]; }
+
+void LengthWrite(int channel, uint8_t value) {
+  uint8_t control = nes::IoRegisters[4 * channel];
+  int length = 0;
+  if (control & 0x20) {
+    Status() |= static_cast<uint8_t>(1 << channel);
+    if (value & 0x08) {
+      length = value >> 4;
+      if (length == 0) length = 128;
+    } else {
+      length = LengthTable[value >> 4];
+    }
+  }
+  LengthCounters[channel] = static_cast<uint8_t>(length);
+  int period = (value & 7) * 256 + nes::IoRegisters[4 * channel + 2];
+  SoundSetFrequency(channel, 111860 / (period + 1));
+}
+
+}  // namespace
+
+void SoundWrite(uint16_t address, uint8_t value) {
+  nes::IoRegisters[address - 0x4000] = value;
+  if (address > 0x400F) return;
+  int channel = (address - 0x4000) / 4;
+  switch (address & 3) {
+    case 1: SoundSetVolume(channel, (value & 7) * 32); break;
+    case 3: LengthWrite(channel, value); break;
+    default: break;
+  }
+}
+
+void LengthCounterStep() {
+  if (--LengthDivider > 0) return;
+  LengthDivider = 244;
+  for (int c = 0; c < 4; ++c) {
+    if (LengthCounters[c] != 0 && --LengthCounters[c] == 0) Status() ^= static_cast<uint8_t>(1 << c);
+  }
+}
+
+}  // namespace snd
