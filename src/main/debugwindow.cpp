@@ -16,6 +16,22 @@ uint32_t FrameCount = 0;
 uint32_t LastFpsTime = 0;
 uint32_t FpsValue = 0;
 
+namespace {
+intptr_t DebugWindowProcDefault(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return platform::DefWindowProc(window, message, wParam, lParam);
+}
+}  // namespace
+
+void CreateDebugWindow(int left, int top, int width, int height, platform::WindowProc proc) {
+  DebugWindow = platform::CreateWindow("Debug Window Class", "Debug Window", left, top, width, height, nullptr, 0,
+                                       proc ? proc : DebugWindowProcDefault);
+  for (int n = 1; n <= 7; ++n) {
+    DebugLines[n - 1] = platform::CreateWindow("STATIC", DebugLabels[n - 1], 0, 3 + 15 * (n - 1), 190, 15,
+                                               DebugWindow, 0, nullptr);
+    DebugLines[n - 1]->Visible = true;
+  }
+}
+
 void ShowDebugLine(const std::string& text, int line) {
   if (line < 1 || line > 7 || !DebugLines[line - 1]) return;
   platform::SetWindowText(DebugLines[line - 1], std::string(DebugLabels[line - 1]) + " " + text);

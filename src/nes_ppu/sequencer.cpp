@@ -17,6 +17,7 @@ int BandStart = 0;
 int FrameSkip = 0;
 int FrameSkipCounter = 0;
 int SpriteZeroLine = 0;
+uint64_t FrameNumber = 0;
 
 void PumpMessages() {
   platform::Msg msg;
@@ -58,6 +59,7 @@ uint8_t ScanlineStep() {
       if (PpuRegisters[0] & 0x40) result = Vc6502::IntNmi;
     }
   } else if (Scanline == 240) {
+    ++FrameNumber;
     input::PollJoypads();
     PpuRegisters[2] = static_cast<uint8_t>((PpuRegisters[2] & 0xBF) | 0x80);
     if (PpuRegisters[0] & 0x80) result = Vc6502::IntNmi;

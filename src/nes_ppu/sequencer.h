@@ -10,6 +10,8 @@ extern int BandStart;
 extern int FrameSkip;
 extern int FrameSkipCounter;
 extern int SpriteZeroLine;
+// Frames begun since the program started (counted at each line 240).
+extern uint64_t FrameNumber;
 
 uint8_t ScanlineStep();
 void PumpMessages();

@@ -1,0 +1,293 @@
+#include "runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "disassembler.h"
+#include "input/joypad.h"
+#include "main/debugwindow.h"
+#include "main/windows.h"
+#include "nes/cartridge.h"
+#include "nes/machine.h"
+#include "nes/memory.h"
+#include "nes_mmc/mapper.h"
+#include "nes_ppu/palette.h"
+#include "nes_ppu/sequencer.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "Vc6502/cpu.h"
+
+namespace farsk_tools {
+namespace {
+
+// The runner's stand-in for a person at the keyboard: between frames it
+// holds the pad-1 keys that --press asks for, and it ends the run after the
+// requested number of frames by stopping the emulation.
+class RunnerBackend : public platform::HeadlessBackend {
+ public:
+  const RunOptions* Options = nullptr;
+  uint64_t SeenFrame = 0;
+  uint64_t FirstFrame = 0;
+
+  // Called before the first frame and from every frame's message pump.
+  void ProcessEvents() override {
+    uint64_t frame = nes_ppu::FrameNumber - FirstFrame;
+    if (frame == SeenFrame && frame != 0) return;
+    SeenFrame = frame;
+    HoldKeys(frame + 1);
+    if (Options->Frames && frame >= *Options->Frames) nes::Running = 0;
+  }
+
+  void HoldKeys(uint64_t frame) {
+    uint8_t buttons = 0;
+    for (const PressRange& r : Options->Presses) {
+      if (frame >= r.FirstFrame && frame <= r.LastFrame) buttons |= r.Buttons;
+    }
+    // Console bit order A, B, Select, Start, Up, Down, Left, Right.
+    static constexpr input::PadButton Order[8] = {input::PadA,  input::PadB,    input::PadSelect, input::PadStart,
+                                                  input::PadUp, input::PadDown, input::PadLeft,   input::PadRight};
+    for (int bit = 0; bit < 8; ++bit) platform::SetKeyDown(input::PadKeys[0][Order[bit]], (buttons >> bit) & 1);
+  }
+};
+
+platform::FastDib Frame;
+bool Started = false;
+
+intptr_t RunnerMainProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return platform::DefWindowProc(window, message, wParam, lParam);
+}
+
+struct Observer {
+  const RunOptions* Options;
+  std::FILE* Trace;
+  uint64_t Count;
+};
+
+uint8_t FetchForTrace(uint16_t address) {
+  // Program bytes through the windows; nothing in I/O space is touched.
+  return nes::CpuFetch(address);
+}
+
+bool Observe(const Vc6502::CpuRegisters& cpu, void* context) {
+  auto* o = static_cast<Observer*>(context);
+  if (o->Options->Instructions && o->Count >= *o->Options->Instructions) return false;
+  ++o->Count;
+  if (o->Trace) {
+    std::string line = TraceLine(cpu.PC, FetchForTrace, cpu.A, cpu.X, cpu.Y, cpu.P, cpu.S);
+    std::fputs(line.c_str(), o->Trace);
+    std::fputc('\n', o->Trace);
+  }
+  return true;
+}
+
+bool ParseHex(const std::string& text, unsigned long max, unsigned long& out) {
+  std::string t = text;
+  if (!t.empty() && t[0] == '$') t = t.substr(1);
+  if (t.size() > 2 && (t[0] == '0') && (t[1] == 'x' || t[1] == 'X')) t = t.substr(2);
+  if (t.empty() || t.size() > 8) return false;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(t.c_str(), &end, 16);
+  if (*end != '\0' || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool ParseCount(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = std::strtoull(text.c_str(), nullptr, 10);
+  return true;
+}
+
+}  // namespace
+
+void StartHeadless() {
+  static RunnerBackend backend;
+  platform::SetBackend(&backend);
+  if (Started) return;
+  Started = true;
+  front::MainWindow = platform::CreateWindow("Farsk Window Class", "Farsk", 90, 90, 260, 282, nullptr, 0, RunnerMainProc);
+  front::CreateDebugWindow(350, 90, 260, 202);
+  Frame.SetSize(nes_ppu::FrameWidth, nes_ppu::FrameHeight, 8);
+  nes_ppu::FrameBuffer = &Frame;
+  Vc6502::PowerOn();
+  nes::PrgRom = nullptr;
+  nes::ChrRom = nullptr;
+  nes_ppu::SetPalette(1);
+  nes_ppu::FillLineTable();
+}
+
+bool ParsePress(const std::string& text, PressRange& out) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  std::string frames = text.substr(0, colon);
+  std::string buttons = text.substr(colon + 1);
+  size_t dash = frames.find('-');
+  uint64_t first = 0, last = 0;
+  if (dash == std::string::npos) {
+    if (!ParseCount(frames, first)) return false;
+    last = first;
+  } else if (!ParseCount(frames.substr(0, dash), first) || !ParseCount(frames.substr(dash + 1), last) || last < first) {
+    return false;
+  }
+  static const char* const Names[8] = {"a", "b", "select", "start", "up", "down", "left", "right"};
+  uint8_t mask = 0;
+  size_t start = 0;
+  while (start <= buttons.size()) {
+    size_t end = buttons.find_first_of("+,", start);
+    std::string name = buttons.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int bit = -1;
+    for (int i = 0; i < 8; ++i) {
+      if (name == Names[i]) bit = i;
+    }
+    if (bit < 0) return false;
+    mask |= static_cast<uint8_t>(1 << bit);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  out = PressRange{first, last, mask};
+  return true;
+}
+
+bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    unsigned long hex = 0;
+    uint64_t count = 0;
+    if (a == "--frames" || a == "--instructions") {
+      if (!value(v)) return false;
+      if (!ParseCount(v, count)) {
+        error = a + ": not a number: " + v;
+        return false;
+      }
+      (a == "--frames" ? options.Frames : options.Instructions) = count;
+    } else if (a == "--pc" || a == "--p" || a == "--sp") {
+      if (!value(v)) return false;
+      if (!ParseHex(v, a == "--pc" ? 0xFFFF : 0xFF, hex)) {
+        error = a + ": not a hexadecimal value in range: " + v;
+        return false;
+      }
+      if (a == "--pc") options.Pc = static_cast<uint16_t>(hex);
+      else if (a == "--p") options.P = static_cast<uint8_t>(hex);
+      else options.Sp = static_cast<uint8_t>(hex);
+    } else if (a == "--trace") {
+      if (!value(options.TraceFile)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(options.ScreenshotFile)) return false;
+    } else if (a == "--press") {
+      if (!value(v)) return false;
+      PressRange r{};
+      if (!ParsePress(v, r)) {
+        error = "--press: expected FIRST-LAST:BUTTONS such as 120-130:start, got " + v;
+        return false;
+      }
+      options.Presses.push_back(r);
+    } else if (a == "--debug-lines") {
+      options.DebugLines = true;
+    } else if (a == "--bench") {
+      options.Bench = true;
+    } else if (a == "--report") {
+      options.Report = true;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (options.Rom.empty()) {
+      options.Rom = a;
+    } else {
+      error = "more than one cartridge given: " + a;
+      return false;
+    }
+  }
+  if (options.Rom.empty()) {
+    error = "no cartridge given";
+    return false;
+  }
+  if (!options.Frames && !options.Instructions) options.Frames = 60;
+  return true;
+}
+
+RunResult Run(const RunOptions& options) {
+  StartHeadless();
+  auto& backend = static_cast<RunnerBackend&>(platform::CurrentBackend());
+  backend.Options = &options;
+  RunResult result;
+  size_t boxes = backend.Boxes.size();
+  try {
+    if (!nes::PrepareCartridge(options.Rom)) {
+      result.ExitCode = 2;
+      if (!nes::CartridgeLoaded()) {
+        std::string reason = backend.Boxes.size() > boxes ? backend.Boxes.back().Text : "not loaded";
+        result.Error = options.Rom + ": " + reason + " (not an iNES cartridge)";
+      } else if (nes::PrgCount == 0) {
+        result.Error = options.Rom + ": the cartridge has no PRG-ROM and cannot be started";
+      } else {
+        result.Error = options.Rom + ": mapper " + std::to_string(nes::MapperNumber) + " is not supported";
+      }
+      return result;
+    }
+  } catch (const platform::IoError& e) {
+    result.ExitCode = 2;
+    result.Error = e.File() + ": " + e.Reason();
+    return result;
+  }
+  if (options.Pc) Vc6502::Cpu.PC = *options.Pc;
+  if (options.P) Vc6502::Cpu.P = *options.P;
+  if (options.Sp) Vc6502::Cpu.S = *options.Sp;
+
+  std::FILE* trace = nullptr;
+  if (!options.TraceFile.empty()) {
+    trace = std::fopen(options.TraceFile.c_str(), "w");
+    if (!trace) {
+      result.ExitCode = 2;
+      result.Error = options.TraceFile + ": " + std::strerror(errno);
+      return result;
+    }
+  }
+  backend.FirstFrame = nes_ppu::FrameNumber;
+  backend.SeenFrame = 0;
+  backend.ProcessEvents();
+  nes::Running = 1;
+  auto begin = std::chrono::steady_clock::now();
+  Observer observer{&options, trace, 0};
+  if (trace || options.Instructions) {
+    Vc6502::CpuRunObserved(Vc6502::Cpu, Observe, &observer);
+  } else {
+    Vc6502::CpuRun(Vc6502::Cpu);
+  }
+  auto end = std::chrono::steady_clock::now();
+  nes::Running = 0;
+  if (trace) std::fclose(trace);
+  result.Seconds = std::chrono::duration<double>(end - begin).count();
+  result.Frames = nes_ppu::FrameNumber - backend.FirstFrame;
+  result.Instructions = observer.Count;
+  if (!options.ScreenshotFile.empty() && !nes_ppu::FrameBuffer->SaveBmp(options.ScreenshotFile)) {
+    result.ExitCode = 2;
+    result.Error = options.ScreenshotFile + ": " + std::strerror(errno);
+  }
+  return result;
+}
+
+bool TestReportValid() {
+  return nes::SaveRam[1] == 0xDE && nes::SaveRam[2] == 0xB0 && nes::SaveRam[3] == 0x61;
+}
+
+int TestReportStatus() { return nes::SaveRam[0]; }
+
+std::string TestReportText() {
+  std::string text;
+  for (size_t i = 4; i < 8192 && nes::SaveRam[i] != 0; ++i) text += static_cast<char>(nes::SaveRam[i]);
+  return text;
+}
+
+}  // namespace farsk_tools

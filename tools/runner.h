@@ -1,0 +1,58 @@
+// The headless runner behind farsk-run: loads a cartridge through the same
+// start-up path as the desktop program and runs it with the headless
+// backend. Tests use it in-process as well.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace farsk_tools {
+
+struct PressRange {
+  uint64_t FirstFrame;
+  uint64_t LastFrame;
+  uint8_t Buttons;  // console bit order: A, B, Select, Start, Up, Down, Left, Right
+};
+
+struct RunOptions {
+  std::string Rom;
+  std::optional<uint64_t> Frames;
+  std::optional<uint64_t> Instructions;
+  std::optional<uint16_t> Pc;
+  std::optional<uint8_t> P;
+  std::optional<uint8_t> Sp;
+  std::string TraceFile;
+  std::string ScreenshotFile;
+  std::vector<PressRange> Presses;
+  bool DebugLines = false;
+  bool Bench = false;
+  bool Report = false;
+};
+
+struct RunResult {
+  int ExitCode = 0;
+  std::string Error;  // one line, when ExitCode is not 0
+  uint64_t Frames = 0;
+  uint64_t Instructions = 0;  // counted only when tracing or limiting
+  double Seconds = 0;
+};
+
+// Sets up the headless windows, the frame buffer and the machine, as the
+// desktop program's start-up does. Safe to call more than once.
+void StartHeadless();
+
+// Parses "120-130:start" or "5:a+b"; false when malformed.
+bool ParsePress(const std::string& text, PressRange& out);
+// Parses the command line (without the program name); false with a message.
+bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error);
+
+RunResult Run(const RunOptions& options);
+
+// The blargg-style result protocol in cartridge RAM: status at $6000 and
+// the text from $6004, valid when $6001-$6003 hold $DE $B0 $61.
+bool TestReportValid();
+int TestReportStatus();
+std::string TestReportText();
+
+}  // namespace farsk_tools
