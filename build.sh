@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Farsk's set-up on a Debian machine: installs the packages that are missing,
+# builds, and then starts the program (run), runs the tests (test) or runs
+# the tests in a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (sanitize).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  g++ cmake make pkg-config            # compiler and build
+  libgtest-dev libbenchmark-dev        # tests and benchmarks
+  cc65                                 # ca65/ld65 for our cartridges
+  qt6-base-dev                         # the desktop front end
+  libfluidsynth-dev timgm6mb-soundfont # the synthesizer and its SoundFont
+  xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
+)
+
+install_missing() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+build() {  # build DIR [cmake options...]
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$(jobs)"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    build build -DCMAKE_BUILD_TYPE=Release
+    shift
+    if [ -x build/src/main/farsk ] && [ -n "${DISPLAY:-}" ]; then
+      exec build/src/main/farsk "$@"
+    fi
+    exec build/tools/farsk-run build/cartridges/cpu_modes.nes --frames 120 --debug-lines "$@"
+    ;;
+  test)
+    install_missing
+    build build -DCMAKE_BUILD_TYPE=Release
+    ctest --test-dir build -j "$(jobs)" --output-on-failure
+    ;;
+  sanitize)
+    install_missing
+    build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFARSK_SANITIZE=ON -DFARSK_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build-sanitize -j "$(jobs)" --output-on-failure
+    ;;
+  *)
+    echo "usage: $0 run|test|sanitize" >&2
+    exit 2
+    ;;
+esac
