@@ -30,63 +30,65 @@ void CpuReset(CpuRegisters& cpu) {
 
 namespace {
 
-inline void Push(CpuRegisters& cpu, uint8_t value) {
+#define HOT __attribute__((always_inline)) inline
+
+HOT void Push(CpuRegisters& cpu, uint8_t value) {
   CpuWrite(static_cast<uint16_t>(0x0100 + cpu.S), value);
   cpu.S = static_cast<uint8_t>(cpu.S - 1);
 }
 
-inline uint8_t Pull(CpuRegisters& cpu) {
+HOT uint8_t Pull(CpuRegisters& cpu) {
   cpu.S = static_cast<uint8_t>(cpu.S + 1);
   return CpuFetch(static_cast<uint16_t>(0x0100 + cpu.S));
 }
 
-inline void SetNZ(CpuRegisters& cpu, uint8_t r) { cpu.P = static_cast<uint8_t>((cpu.P & 0x7D) | ZeroNegTable[r]); }
+HOT void SetNZ(CpuRegisters& cpu, uint8_t r) { cpu.P = static_cast<uint8_t>((cpu.P & 0x7D) | ZeroNegTable[r]); }
 
-inline void SetFlag(CpuRegisters& cpu, uint8_t flag, bool on) {
+HOT void SetFlag(CpuRegisters& cpu, uint8_t flag, bool on) {
   cpu.P = on ? static_cast<uint8_t>(cpu.P | flag) : static_cast<uint8_t>(cpu.P & ~flag);
 }
 
 // Operand fetches; PC moves past each byte.
-inline uint8_t Operand(CpuRegisters& cpu) { return CpuFetch(cpu.PC++); }
+HOT uint8_t Operand(CpuRegisters& cpu) { return CpuFetch(cpu.PC++); }
 
-inline uint16_t Operand16(CpuRegisters& cpu) {
+HOT uint16_t Operand16(CpuRegisters& cpu) {
   uint8_t lo = CpuFetch(cpu.PC++);
   uint8_t hi = CpuFetch(cpu.PC++);
   return static_cast<uint16_t>(lo | (hi << 8));
 }
 
 // Effective addresses.
-inline uint16_t Zp(CpuRegisters& cpu) { return Operand(cpu); }
-inline uint16_t ZpX(CpuRegisters& cpu) { return static_cast<uint8_t>(Operand(cpu) + cpu.X); }
-inline uint16_t ZpY(CpuRegisters& cpu) { return static_cast<uint8_t>(Operand(cpu) + cpu.Y); }
-inline uint16_t Abs(CpuRegisters& cpu) { return Operand16(cpu); }
-inline uint16_t AbsX(CpuRegisters& cpu) { return static_cast<uint16_t>(Operand16(cpu) + cpu.X); }
-inline uint16_t AbsY(CpuRegisters& cpu) { return static_cast<uint16_t>(Operand16(cpu) + cpu.Y); }
+HOT uint16_t Zp(CpuRegisters& cpu) { return Operand(cpu); }
+HOT uint16_t ZpX(CpuRegisters& cpu) { return static_cast<uint8_t>(Operand(cpu) + cpu.X); }
+HOT uint16_t ZpY(CpuRegisters& cpu) { return static_cast<uint8_t>(Operand(cpu) + cpu.Y); }
+HOT uint16_t Abs(CpuRegisters& cpu) { return Operand16(cpu); }
+HOT uint16_t AbsX(CpuRegisters& cpu) { return static_cast<uint16_t>(Operand16(cpu) + cpu.X); }
+HOT uint16_t AbsY(CpuRegisters& cpu) { return static_cast<uint16_t>(Operand16(cpu) + cpu.Y); }
 // The pointer's high byte comes from z + 1 without wrapping into zero page.
-inline uint16_t IndX(CpuRegisters& cpu) {
+HOT uint16_t IndX(CpuRegisters& cpu) {
   uint16_t z = static_cast<uint8_t>(Operand(cpu) + cpu.X);
   return static_cast<uint16_t>(CpuFetch(z) | (CpuFetch(static_cast<uint16_t>(z + 1)) << 8));
 }
-inline uint16_t IndY(CpuRegisters& cpu) {
+HOT uint16_t IndY(CpuRegisters& cpu) {
   uint16_t z = Operand(cpu);
   uint16_t pointer = static_cast<uint16_t>(CpuFetch(z) | (CpuFetch(static_cast<uint16_t>(z + 1)) << 8));
   return static_cast<uint16_t>(pointer + cpu.Y);
 }
 
 // Operations.
-inline void Ora(CpuRegisters& cpu, uint8_t m) { cpu.A |= m; SetNZ(cpu, cpu.A); }
-inline void And(CpuRegisters& cpu, uint8_t m) { cpu.A &= m; SetNZ(cpu, cpu.A); }
-inline void Eor(CpuRegisters& cpu, uint8_t m) { cpu.A ^= m; SetNZ(cpu, cpu.A); }
-inline void Lda(CpuRegisters& cpu, uint8_t m) { cpu.A = m; SetNZ(cpu, m); }
-inline void Ldx(CpuRegisters& cpu, uint8_t m) { cpu.X = m; SetNZ(cpu, m); }
-inline void Ldy(CpuRegisters& cpu, uint8_t m) { cpu.Y = m; SetNZ(cpu, m); }
+HOT void Ora(CpuRegisters& cpu, uint8_t m) { cpu.A |= m; SetNZ(cpu, cpu.A); }
+HOT void And(CpuRegisters& cpu, uint8_t m) { cpu.A &= m; SetNZ(cpu, cpu.A); }
+HOT void Eor(CpuRegisters& cpu, uint8_t m) { cpu.A ^= m; SetNZ(cpu, cpu.A); }
+HOT void Lda(CpuRegisters& cpu, uint8_t m) { cpu.A = m; SetNZ(cpu, m); }
+HOT void Ldx(CpuRegisters& cpu, uint8_t m) { cpu.X = m; SetNZ(cpu, m); }
+HOT void Ldy(CpuRegisters& cpu, uint8_t m) { cpu.Y = m; SetNZ(cpu, m); }
 
-inline void Compare(CpuRegisters& cpu, uint8_t reg, uint8_t m) {
+HOT void Compare(CpuRegisters& cpu, uint8_t reg, uint8_t m) {
   SetFlag(cpu, FlagC, reg >= m);
   SetNZ(cpu, static_cast<uint8_t>(reg - m));
 }
 
-inline void Adc(CpuRegisters& cpu, uint8_t m) {
+HOT void Adc(CpuRegisters& cpu, uint8_t m) {
   int carry = cpu.P & FlagC;
   if (cpu.P & FlagD) {
     int lo = (cpu.A & 0x0F) + (m & 0x0F) + carry;
@@ -108,7 +110,7 @@ inline void Adc(CpuRegisters& cpu, uint8_t m) {
   SetNZ(cpu, cpu.A);
 }
 
-inline void Sbc(CpuRegisters& cpu, uint8_t m) {
+HOT void Sbc(CpuRegisters& cpu, uint8_t m) {
   int borrow = 1 - (cpu.P & FlagC);
   if (cpu.P & FlagD) {
     int lo = (cpu.A & 0x0F) - (m & 0x0F) - borrow;
@@ -130,40 +132,40 @@ inline void Sbc(CpuRegisters& cpu, uint8_t m) {
   SetNZ(cpu, cpu.A);
 }
 
-inline void Bit(CpuRegisters& cpu, uint8_t m) {
+HOT void Bit(CpuRegisters& cpu, uint8_t m) {
   cpu.P = static_cast<uint8_t>((cpu.P & 0x3D) | (m & 0xC0) | ((cpu.A & m) == 0 ? FlagZ : 0));
 }
 
-inline uint8_t Asl(CpuRegisters& cpu, uint8_t v) {
+HOT uint8_t Asl(CpuRegisters& cpu, uint8_t v) {
   SetFlag(cpu, FlagC, v & 0x80);
   uint8_t r = static_cast<uint8_t>(v << 1);
   SetNZ(cpu, r);
   return r;
 }
-inline uint8_t Rol(CpuRegisters& cpu, uint8_t v) {
+HOT uint8_t Rol(CpuRegisters& cpu, uint8_t v) {
   uint8_t r = static_cast<uint8_t>((v << 1) | (cpu.P & FlagC));
   SetFlag(cpu, FlagC, v & 0x80);
   SetNZ(cpu, r);
   return r;
 }
-inline uint8_t Lsr(CpuRegisters& cpu, uint8_t v) {
+HOT uint8_t Lsr(CpuRegisters& cpu, uint8_t v) {
   SetFlag(cpu, FlagC, v & 0x01);
   uint8_t r = static_cast<uint8_t>(v >> 1);
   SetNZ(cpu, r);
   return r;
 }
-inline uint8_t Ror(CpuRegisters& cpu, uint8_t v) {
+HOT uint8_t Ror(CpuRegisters& cpu, uint8_t v) {
   uint8_t r = static_cast<uint8_t>((v >> 1) | ((cpu.P & FlagC) << 7));
   SetFlag(cpu, FlagC, v & 0x01);
   SetNZ(cpu, r);
   return r;
 }
-inline uint8_t Inc(CpuRegisters& cpu, uint8_t v) {
+HOT uint8_t Inc(CpuRegisters& cpu, uint8_t v) {
   uint8_t r = static_cast<uint8_t>(v + 1);
   SetNZ(cpu, r);
   return r;
 }
-inline uint8_t Dec(CpuRegisters& cpu, uint8_t v) {
+HOT uint8_t Dec(CpuRegisters& cpu, uint8_t v) {
   uint8_t r = static_cast<uint8_t>(v - 1);
   SetNZ(cpu, r);
   return r;
@@ -171,12 +173,12 @@ inline uint8_t Dec(CpuRegisters& cpu, uint8_t v) {
 
 // One read, then one write of the same address.
 template <uint8_t (*Op)(CpuRegisters&, uint8_t)>
-inline void Modify(CpuRegisters& cpu, uint16_t address) {
+HOT void Modify(CpuRegisters& cpu, uint16_t address) {
   uint8_t v = CpuRead(address);
   CpuWrite(address, Op(cpu, v));
 }
 
-inline void Branch(CpuRegisters& cpu, bool taken) {
+HOT void Branch(CpuRegisters& cpu, bool taken) {
   if (taken) {
     int8_t offset = static_cast<int8_t>(CpuFetch(cpu.PC));
     cpu.PC = static_cast<uint16_t>(cpu.PC + 1 + offset);
@@ -186,7 +188,7 @@ inline void Branch(CpuRegisters& cpu, bool taken) {
   }
 }
 
-inline void Jsr(CpuRegisters& cpu) {
+HOT void Jsr(CpuRegisters& cpu) {
   uint8_t lo = CpuFetch(cpu.PC);
   cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
   uint8_t hi = CpuFetch(cpu.PC);
@@ -195,20 +197,20 @@ inline void Jsr(CpuRegisters& cpu) {
   cpu.PC = static_cast<uint16_t>(lo | (hi << 8));
 }
 
-inline void Rts(CpuRegisters& cpu) {
+HOT void Rts(CpuRegisters& cpu) {
   uint8_t lo = Pull(cpu);
   uint8_t hi = Pull(cpu);
   cpu.PC = static_cast<uint16_t>((lo | (hi << 8)) + 1);
 }
 
-inline void Rti(CpuRegisters& cpu) {
+HOT void Rti(CpuRegisters& cpu) {
   cpu.P = static_cast<uint8_t>(Pull(cpu) | FlagU);
   uint8_t lo = Pull(cpu);
   uint8_t hi = Pull(cpu);
   cpu.PC = static_cast<uint16_t>(lo | (hi << 8));
 }
 
-inline void Brk(CpuRegisters& cpu) {
+HOT void Brk(CpuRegisters& cpu) {
   cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
   Push(cpu, static_cast<uint8_t>(cpu.PC >> 8));
   Push(cpu, static_cast<uint8_t>(cpu.PC));
@@ -217,7 +219,7 @@ inline void Brk(CpuRegisters& cpu) {
   cpu.PC = static_cast<uint16_t>(CpuRead(0xFFFE) | (CpuRead(0xFFFF) << 8));
 }
 
-inline void JmpIndirect(CpuRegisters& cpu) {
+HOT void JmpIndirect(CpuRegisters& cpu) {
   uint16_t p = Operand16(cpu);
   cpu.PC = static_cast<uint16_t>(CpuRead(p) | (CpuRead(static_cast<uint16_t>(p + 1)) << 8));
 }
@@ -225,7 +227,7 @@ inline void JmpIndirect(CpuRegisters& cpu) {
 // Carries out one instruction; the run loop has fetched the opcode, moved PC
 // past it and charged its cycles. The switch compiles to one jump table of
 // 256 entries; every undefined opcode shares the empty default entry.
-__attribute__((always_inline)) inline void Execute(CpuRegisters& cpu, uint8_t opcode) {
+HOT void Execute(CpuRegisters& cpu, uint8_t opcode) {
   switch (opcode) {
     // ORA
     case 0x09: Ora(cpu, Operand(cpu)); break;
@@ -395,23 +397,35 @@ __attribute__((always_inline)) inline void Execute(CpuRegisters& cpu, uint8_t op
 }
 
 // The run loop; Observe is called before every instruction and may end it.
+//
+// The registers live in a local copy while instructions run: memory stores
+// through byte pointers could otherwise alias the record and force every
+// register back to memory after each store. The record itself is brought up
+// to date before anything outside the CPU may look at it or change it (the
+// scanline step runs the window messages, whose commands may reset the CPU,
+// change its speed or run a nested loop on the same record).
 template <bool Observe>
-inline void RunLoop(CpuRegisters& cpu, InstructionObserver observer, void* context) {
+HOT void RunLoop(CpuRegisters& cpu, InstructionObserver observer, void* context) {
   ++RunDepth;
+  CpuRegisters r = cpu;
   for (;;) {
     if constexpr (Observe) {
+      cpu = r;
       if (!observer(cpu, context)) break;
     }
-    uint8_t opcode = CpuFetch(cpu.PC);
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
-    cpu.CycleBudget -= CycleTable[opcode];
-    Execute(cpu, opcode);
-    if (cpu.CycleBudget > 0) continue;
+    uint8_t opcode = CpuFetch(r.PC);
+    r.PC = static_cast<uint16_t>(r.PC + 1);
+    r.CycleBudget -= CycleTable[opcode];
+    Execute(r, opcode);
+    if (r.CycleBudget > 0) continue;
+    cpu = r;
     uint8_t code = nes_ppu::ScanlineStep();
     cpu.CycleBudget = cpu.CyclesPerLine;
-    if (code == IntStop) break;
+    if (code == IntStop) return --RunDepth, void();
     if (code != IntNone) CpuInterrupt(cpu, code);
+    r = cpu;
   }
+  cpu = r;
   --RunDepth;
 }
 
