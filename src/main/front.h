@@ -4,6 +4,7 @@
 
 namespace platform {
 struct Window;
+struct Msg;
 }
 
 namespace front {
@@ -32,6 +33,6 @@ intptr_t DebugWindowProc(platform::Window* window, uint32_t message, uintptr_t w
 
 // Dispatches one message; an I/O error raised while it is handled reaches
 // the user as an "Error" message box naming the file and the reason.
-intptr_t DispatchGuarded(const struct platform::Msg& msg);
+intptr_t DispatchGuarded(const platform::Msg& msg);
 
 }  // namespace front

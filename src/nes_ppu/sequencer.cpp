@@ -2,6 +2,7 @@
 
 #include "input/joypad.h"
 #include "main/debugwindow.h"
+#include "main/front.h"
 #include "nes/machine.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/ppu.h"
@@ -24,7 +25,7 @@ void PumpMessages() {
   while (platform::PeekMessage(msg)) {
     if (msg.Message == platform::MsgQuit) continue;
     platform::TranslateMessage(msg);
-    platform::DispatchMessage(msg);
+    front::DispatchGuarded(msg);
   }
 }
 

@@ -39,19 +39,22 @@ void File::Close() {
 }
 
 void WriteFileReplacing(const std::string& path, const void* data, size_t count) {
+  // Errors name the file being replaced, with the reason of the step that
+  // failed; the temporary file never survives a failure.
   std::string temp = path + ".tmp";
-  {
-    File out(temp, File::Mode::Create);
-    try {
-      out.Write(data, count);
-      out.Close();
-    } catch (const IoError&) {
-      ::unlink(temp.c_str());
-      throw IoError(path, std::strerror(errno));
-    }
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (!out) RaiseIoError(path);
+  bool ok = std::fwrite(data, 1, count, out) == count && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+  int err = errno;
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    err = errno;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
     ::unlink(temp.c_str());
     throw IoError(path, std::strerror(err));
   }

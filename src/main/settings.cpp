@@ -1,0 +1,123 @@
+#include "main/settings.h"
+
+#include <cstdint>
+#include <string>
+
+#include "input/joypad.h"
+#include "platform/profile.h"
+
+namespace front {
+
+int MainLeft = 0, MainTop = 0, DebugLeft = 0, DebugTop = 0;
+int MainWidth = 0, MainHeight = 0, DebugWidth = 0, DebugHeight = 0;
+const char* const SettingsFileName = "Farsk.ini";
+
+namespace {
+
+constexpr const char* MainSection = "Farsk";
+constexpr const char* DebugSection = "Debug";
+
+// The key names of the pad buttons, in the order of input::PadButton.
+constexpr const char* const ButtonNames[8] = {"up", "down", "left", "right", "A", "B", "start", "select"};
+
+std::string PadKeyName(int pad, int button) {
+  return "Pad" + std::to_string(pad + 1) + " " + ButtonNames[button];
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hexadecimal digits, at most 32 bits of them, as a 32-bit pattern.
+bool ParseHexDigits(const std::string& digits, int64_t& out) {
+  if (digits.empty()) return false;
+  uint64_t value = 0;
+  for (char c : digits) {
+    int d = HexDigit(c);
+    if (d < 0) return false;
+    value = value * 16 + static_cast<uint64_t>(d);
+    if (value > 0xFFFFFFFFu) return false;
+  }
+  out = static_cast<int32_t>(static_cast<uint32_t>(value));
+  return true;
+}
+
+// A stored integer: "0x1F" (longer than two characters) and "$1F" are
+// hexadecimal, anything else must be a decimal integer of 32 bits; every
+// other text, and the empty value, gives the default.
+int ParseValue(const std::string& text, int defaultValue) {
+  int64_t value = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return ParseHexDigits(text.substr(2), value) ? static_cast<int>(value) : defaultValue;
+  }
+  size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+  if (at < text.size() && text[at] == '$') {
+    if (!ParseHexDigits(text.substr(at + 1), value)) return defaultValue;
+    return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(negative ? -value : value)));
+  }
+  if (at == text.size()) return defaultValue;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return defaultValue;
+    value = value * 10 + (text[at] - '0');
+    if (value > int64_t{INT32_MAX} + 1) return defaultValue;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return defaultValue;
+  return static_cast<int>(value);
+}
+
+int ReadInt(const char* section, const std::string& key, int defaultValue) {
+  return ParseValue(platform::GetProfileString(section, key, "", SettingsFileName), defaultValue);
+}
+
+void WriteInt(const char* section, const std::string& key, int value) {
+  platform::WriteProfileString(section, key, std::to_string(value), SettingsFileName);
+}
+
+// a + b in 32 bits without overflow: positions come from the file as they are.
+int AddWrapping(int a, int b) {
+  return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)));
+}
+
+}  // namespace
+
+void LoadSettings() {
+  MainWidth = 260;
+  MainHeight = 282;
+  DebugWidth = 260;
+  DebugHeight = 202;
+  MainLeft = ReadInt(MainSection, "Left", 90);
+  MainTop = ReadInt(MainSection, "Top", 90);
+  DebugLeft = ReadInt(DebugSection, "Left", AddWrapping(MainLeft, DebugWidth));
+  DebugTop = ReadInt(DebugSection, "Top", MainTop);
+}
+
+void LoadKeyBindings() {
+  for (int pad = 0; pad < 2; ++pad) {
+    for (int button = 0; button < 8; ++button) {
+      input::PadKeys[pad][button] = ReadInt(MainSection, PadKeyName(pad, button), input::DefaultPadKeys[pad][button]);
+    }
+  }
+}
+
+void SaveKeyBindings() {
+  WriteInt(MainSection, "FrameRate", 0);
+  for (int pad = 0; pad < 2; ++pad) {
+    for (int button = 0; button < 8; ++button) WriteInt(MainSection, PadKeyName(pad, button), input::PadKeys[pad][button]);
+  }
+}
+
+void SaveSettings() {
+  SaveKeyBindings();
+  WriteInt(MainSection, "Left", MainLeft);
+  WriteInt(MainSection, "Top", MainTop);
+  WriteInt(DebugSection, "Left", DebugLeft);
+  WriteInt(DebugSection, "Top", DebugTop);
+}
+
+}  // namespace front

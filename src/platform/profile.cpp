@@ -1,0 +1,189 @@
+#include "platform/profile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+bool IsBareName(const std::string& fileName) { return fileName.find('/') == std::string::npos; }
+
+// The file's lines without their line ends, and each line's end as it was
+// ("" for a last line without one); added lines end like the first line.
+struct Lines {
+  std::vector<std::string> Text;
+  std::vector<std::string> Ends;
+  bool Crlf = false;
+};
+
+// false when the file exists but cannot be read; a missing file is empty.
+bool ReadLines(const std::string& path, Lines& lines, int& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = errno;
+    return error == ENOENT;
+  }
+  std::string content;
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
+  bool failed = std::ferror(f) != 0;
+  error = errno;
+  std::fclose(f);
+  if (failed) return false;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.pop_back();
+    std::string lineEnd = std::string(cr ? "\r" : "") + (end < content.size() ? "\n" : "");
+    if (lines.Text.empty()) lines.Crlf = lineEnd == "\r\n";
+    lines.Text.push_back(std::move(line));
+    lines.Ends.push_back(std::move(lineEnd));
+    start = end + 1;
+  }
+  return true;
+}
+
+// A section header's name, or false when the line is not one.
+bool SectionName(const std::string& line, std::string& name) {
+  std::string t = Trim(line);
+  if (t.empty() || t[0] != '[') return false;
+  size_t close = t.find(']');
+  name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+  return true;
+}
+
+// A key line's key, or false when the line holds none (blank, comment,
+// no '=').
+bool KeyName(const std::string& line, std::string& key) {
+  std::string t = Trim(line);
+  if (t.empty() || t[0] == ';') return false;
+  size_t equals = t.find('=');
+  if (equals == std::string::npos) return false;
+  key = Trim(t.substr(0, equals));
+  return true;
+}
+
+// The section's header line, or npos; `end` is the line after its last.
+size_t FindSection(const Lines& lines, const std::string& section, size_t& end) {
+  std::string name;
+  for (size_t i = 0; i < lines.Text.size(); ++i) {
+    if (!SectionName(lines.Text[i], name) || !SameName(name, section)) continue;
+    end = i + 1;
+    while (end < lines.Text.size() && !SectionName(lines.Text[end], name)) ++end;
+    return i;
+  }
+  return std::string::npos;
+}
+
+size_t FindKey(const Lines& lines, size_t header, size_t end, const std::string& key) {
+  std::string name;
+  for (size_t i = header + 1; i < end; ++i) {
+    if (KeyName(lines.Text[i], name) && SameName(name, key)) return i;
+  }
+  return std::string::npos;
+}
+
+void MakeFolders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    std::string part = folder.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) RaiseIoError(part);
+    if (slash == std::string::npos) break;
+  }
+}
+
+}  // namespace
+
+std::string ProfileFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') return config;
+  const char* home = std::getenv("HOME");
+  if (!home || !home[0]) {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  return std::string(home ? home : "") + "/.config";
+}
+
+std::string ProfilePath(const std::string& fileName) {
+  return IsBareName(fileName) ? ProfileFolder() + "/" + fileName : fileName;
+}
+
+std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                             const std::string& fileName) {
+  Lines lines;
+  int error = 0;
+  if (!ReadLines(ProfilePath(fileName), lines, error)) return defaultValue;
+  size_t end = 0;
+  size_t header = FindSection(lines, section, end);
+  if (header == std::string::npos) return defaultValue;
+  size_t at = FindKey(lines, header, end, key);
+  if (at == std::string::npos) return defaultValue;
+  const std::string& line = lines.Text[at];
+  return Trim(line.substr(line.find('=') + 1));
+}
+
+void WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
+                        const std::string& fileName) {
+  std::string path = ProfilePath(fileName);
+  if (IsBareName(fileName)) MakeFolders(ProfileFolder());
+  Lines lines;
+  int error = 0;
+  // An unreadable file is not replaced: that would lose what it holds.
+  if (!ReadLines(path, lines, error)) throw IoError(path, std::strerror(error));
+
+  const std::string newEnd = lines.Crlf ? "\r\n" : "\n";
+  // A last line without a line end gets one before anything follows it.
+  if (!lines.Ends.empty() && lines.Ends.back().empty()) lines.Ends.back() = newEnd;
+  size_t end = 0;
+  size_t header = FindSection(lines, section, end);
+  if (header == std::string::npos) {
+    lines.Text.push_back("[" + section + "]");
+    lines.Text.push_back(key + "=" + value);
+    lines.Ends.insert(lines.Ends.end(), 2, newEnd);
+  } else if (size_t at = FindKey(lines, header, end, key); at != std::string::npos) {
+    std::string& line = lines.Text[at];
+    line = Trim(line.substr(0, line.find('='))) + "=" + value;
+  } else {
+    // After the section's last line that is not blank, so that blank lines
+    // separating it from the next section stay where they are.
+    size_t insert = end;
+    while (insert > header + 1 && Trim(lines.Text[insert - 1]).empty()) --insert;
+    lines.Text.insert(lines.Text.begin() + static_cast<std::ptrdiff_t>(insert), key + "=" + value);
+    lines.Ends.insert(lines.Ends.begin() + static_cast<std::ptrdiff_t>(insert), newEnd);
+  }
+
+  std::string content;
+  for (size_t i = 0; i < lines.Text.size(); ++i) content += lines.Text[i] + lines.Ends[i];
+  WriteFileReplacing(path, content.data(), content.size());
+}
+
+}  // namespace platform
