@@ -123,14 +123,22 @@ void MakeFolders(const std::string& folder) {
 }  // namespace
 
 std::string ProfileFolder() {
+  std::string folder;
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') return config;
-  const char* home = std::getenv("HOME");
-  if (!home || !home[0]) {
-    const passwd* user = ::getpwuid(::getuid());
-    home = user ? user->pw_dir : nullptr;
+  if (config && config[0] == '/') {  // a relative setting is not used
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) {
+      const passwd* user = ::getpwuid(::getuid());
+      home = user ? user->pw_dir : nullptr;
+    }
+    folder = std::string(home ? home : "");
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    folder += "/.config";
   }
-  return std::string(home ? home : "") + "/.config";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 std::string ProfilePath(const std::string& fileName) {

@@ -1,0 +1,120 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "temp_folder.h"
+
+namespace {
+
+using farsk_test::ReadText;
+using farsk_test::TempFolder;
+using farsk_test::WriteText;
+using platform::GetProfileString;
+using platform::WriteProfileString;
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_CONFIG_HOME", (config / "").c_str(), 1); }
+  std::string Ini() const { return config / "test.ini"; }
+  TempFolder config;
+};
+
+TEST_F(Profile, MissingFileSectionOrKeyGivesTheDefault) {
+  EXPECT_EQ(GetProfileString("Farsk", "Left", "dflt", "test.ini"), "dflt");
+  WriteText(Ini(), "[Farsk]\nTop=5\n");
+  EXPECT_EQ(GetProfileString("Farsk", "Left", "dflt", "test.ini"), "dflt");
+  EXPECT_EQ(GetProfileString("Debug", "Top", "dflt", "test.ini"), "dflt");
+  EXPECT_EQ(GetProfileString("Farsk", "Top", "dflt", "test.ini"), "5");
+}
+
+TEST_F(Profile, ReadMatchesWithoutCaseAndTrimsTheValue) {
+  WriteText(Ini(),
+            "; Left=1 in a comment\n"
+            "Left=2 before any section\n"
+            "[Debug]\nLeft=3\n"
+            "  [ fArSk ]  \n"
+            "  pad1 A  =  65  \n"
+            "LEFT=4\n"
+            "Left=5\n");
+  EXPECT_EQ(GetProfileString("Farsk", "Pad1 A", "", "test.ini"), "65");
+  // The first key of the section counts, and keys of other sections never.
+  EXPECT_EQ(GetProfileString("Farsk", "Left", "", "test.ini"), "4");
+  EXPECT_EQ(GetProfileString("DEBUG", "left", "", "test.ini"), "3");
+}
+
+TEST_F(Profile, ABareNameLiesInTheConfigurationFolderWhichWritingCreates) {
+  TempFolder home;
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", (home / "").c_str(), 1);
+  EXPECT_EQ(platform::ProfilePath("Farsk.ini"), home / ".config/Farsk.ini");
+  WriteProfileString("Farsk", "Left", "7", "Farsk.ini");
+  EXPECT_EQ(ReadText(home / ".config/Farsk.ini"), "[Farsk]\nLeft=7\n");
+
+  // $XDG_CONFIG_HOME wins, and missing levels of it are made too.
+  ::setenv("XDG_CONFIG_HOME", (home / "a/b").c_str(), 1);
+  WriteProfileString("Farsk", "Left", "8", "Farsk.ini");
+  EXPECT_EQ(ReadText(home / "a/b/Farsk.ini"), "[Farsk]\nLeft=8\n");
+  EXPECT_EQ(GetProfileString("Farsk", "Left", "", "Farsk.ini"), "8");
+}
+
+TEST_F(Profile, WritingKeepsEveryOtherLineAndAppendsWhereTheKeyBelongs) {
+  WriteText(Ini(),
+            "; settings\n"
+            "[farsk]\n"
+            "left = 1\n"
+            "Unknown=keep me\n"
+            "\n"
+            "[Other]\n"
+            "Left=9\n");
+  WriteProfileString("Farsk", "Left", "100", "test.ini");    // replaced in place
+  WriteProfileString("FARSK", "Top", "200", "test.ini");     // end of its section, before the blank line
+  WriteProfileString("Debug", "Left", "300", "test.ini");    // a new section at the end
+  WriteProfileString("debug", "Top", "400", "test.ini");
+  EXPECT_EQ(ReadText(Ini()),
+            "; settings\n"
+            "[farsk]\n"
+            "left=100\n"
+            "Unknown=keep me\n"
+            "Top=200\n"
+            "\n"
+            "[Other]\n"
+            "Left=9\n"
+            "[Debug]\n"
+            "Left=300\n"
+            "Top=400\n");
+}
+
+TEST_F(Profile, LineEndsAreKept) {
+  WriteText(Ini(), "[Farsk]\r\nLeft=1\r\n[Debug]\r\nTop=2");
+  WriteProfileString("Farsk", "Top", "3", "test.ini");
+  WriteProfileString("Debug", "Left", "4", "test.ini");
+  EXPECT_EQ(ReadText(Ini()), "[Farsk]\r\nLeft=1\r\nTop=3\r\n[Debug]\r\nTop=2\r\nLeft=4\r\n");
+}
+
+TEST_F(Profile, AFailedWriteRaisesAndLeavesTheOldFile) {
+  WriteText(Ini(), "[Farsk]\nLeft=1\n");
+  // The temporary file cannot be created where a folder of its name stands.
+  std::filesystem::create_directory(Ini() + ".tmp");
+  try {
+    WriteProfileString("Farsk", "Left", "2", "test.ini");
+    FAIL() << "no error raised";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.File(), Ini());
+    EXPECT_FALSE(e.Reason().empty());
+  }
+  EXPECT_EQ(ReadText(Ini()), "[Farsk]\nLeft=1\n");
+}
+
+TEST_F(Profile, AFileThatCannotBeReadIsNotReplaced) {
+  // A folder where the file should be can be neither read nor replaced.
+  std::filesystem::create_directory(Ini());
+  EXPECT_EQ(GetProfileString("Farsk", "Left", "dflt", "test.ini"), "dflt");
+  EXPECT_THROW(WriteProfileString("Farsk", "Left", "2", "test.ini"), platform::IoError);
+  EXPECT_TRUE(std::filesystem::is_directory(Ini()));
+}
+
+}  // namespace
