@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "frame_stopper.h"
+#include "main/front.h"
+#include "main/windows.h"
+#include "nes/machine.h"
+#include "nes/savestate.h"
+#include "nes_ppu/sequencer.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "temp_folder.h"
+
+namespace {
+
+using farsk_test::FrameStopper;
+using farsk_test::TempFolder;
+
+std::vector<uint32_t> Handled;
+
+intptr_t RaisingProc(platform::Window*, uint32_t message, uintptr_t, intptr_t) {
+  Handled.push_back(message);
+  if (message == 0x8001) throw platform::IoError("/games/Zelda.sav", "No space left on device");
+  if (message == 0x8002) throw std::logic_error("not a file error");
+  return 0;
+}
+
+TEST(GuardedDispatch, AnIoErrorBecomesAnErrorBoxAndTheNextMessagesStillArrive) {
+  FrameStopper backend;
+  platform::Window* window = platform::CreateWindow("Test Window Class", "test", 0, 0, 10, 10, nullptr, 0, RaisingProc);
+  platform::PostMessage(window, 0x8001);
+  platform::PostMessage(window, 0x8003);
+  nes_ppu::PumpMessages();
+  EXPECT_EQ(Handled, (std::vector<uint32_t>{0x8001, 0x8003}));
+  ASSERT_EQ(backend.Boxes.size(), 1u);
+  EXPECT_EQ(backend.Boxes[0].Caption, "Error");
+  EXPECT_EQ(backend.Boxes[0].Owner, front::MainWindow);
+  EXPECT_NE(backend.Boxes[0].Text.find("/games/Zelda.sav"), std::string::npos) << backend.Boxes[0].Text;
+  EXPECT_NE(backend.Boxes[0].Text.find("No space left on device"), std::string::npos) << backend.Boxes[0].Text;
+}
+
+TEST(GuardedDispatch, OtherErrorsAreNotSwallowed) {
+  FrameStopper backend;
+  platform::Window* window = platform::CreateWindow("Test Window Class", "test", 0, 0, 10, 10, nullptr, 0, RaisingProc);
+  platform::PostMessage(window, 0x8002);
+  EXPECT_THROW(front::DispatchGuarded(platform::Msg{window, 0x8002, 0, 0}), std::logic_error);
+  EXPECT_TRUE(backend.Boxes.empty());
+}
+
+TEST(GuardedDispatch, AFailedSaveDuringEmulationLetsTheGameRunOn) {
+  FrameStopper emulator;
+  TempFolder folder;
+  std::filesystem::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", folder / "Game.nes");
+  std::filesystem::create_directory(folder / "Game.st.tmp");  // the state file cannot be written
+  platform::Window* window = farsk_test::MakeTestWindow();
+  bool saveReturned = false;
+  farsk_test::TestWindowAction() = [&] {
+    nes::SaveState();
+    saveReturned = true;
+  };
+  uint64_t start = nes_ppu::FrameNumber;
+  emulator.Open(folder / "Game.nes", 6, 2, [&] { platform::PostMessage(window, 0x8001); });
+  EXPECT_FALSE(saveReturned) << "the rest of the failed command ran";
+  EXPECT_EQ(nes_ppu::FrameNumber - start, 6u) << "the emulation did not run on to its end";
+  EXPECT_TRUE(nes::CartridgeReady());
+  EXPECT_EQ(nes::SaveRam[0x10], 1);
+  ASSERT_EQ(emulator.Boxes.size(), 1u);
+  EXPECT_EQ(emulator.Boxes[0].Caption, "Error");
+  EXPECT_NE(emulator.Boxes[0].Text.find(folder / "Game.st"), std::string::npos) << emulator.Boxes[0].Text;
+  EXPECT_FALSE(std::filesystem::exists(folder / "Game.st"));
+}
+
+}  // namespace
