@@ -61,13 +61,14 @@ void MapPrg32K(uint16_t, uint8_t bank) {
 }
 
 void MapChr1K(uint16_t address, uint8_t bank) {
-  if (nes::ChrCount <= 0 || !nes::ChrRom) return;
+  // Windows at $2000 and above are nametables, which are never switched.
+  if (nes::ChrCount <= 0 || !nes::ChrRom || address >= 0x2000) return;
   address &= 0x1C00;
   SetChr(address >> 10, 1, BankOffset(bank, 1024, ChrImage()), address);
 }
 
 void MapChr4K(uint16_t address, uint8_t bank) {
-  if (nes::ChrCount <= 0 || !nes::ChrRom) return;
+  if (nes::ChrCount <= 0 || !nes::ChrRom || address >= 0x2000) return;
   address &= 0x1000;
   SetChr(address >> 10, 4, BankOffset(bank, 4096, ChrImage()), address);
 }
