@@ -1,0 +1,201 @@
+// Bank primitives, mirroring, the default mapping and mapper selection.
+#include <cstdio>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "runner.h"
+#include "synthetic_cart.h"
+
+namespace mmc_test {
+namespace {
+
+class Primitives : public MapperTest {
+ protected:
+  void SetUp() override {
+    MapperTest::SetUp();
+    MakeCart(8, 4);  // 8 KB PRG banks 0-15, 1 KB CHR banks 0-31
+    nes_mmc::ResetBanks();
+  }
+};
+
+TEST_F(Primitives, ResetBanksShowsFirstAndLastBankAndIdentityChr) {
+  ExpectBanks(Prg16(0x8000, 0) + Prg16(0xC000, 7), Chr8(0));
+  EXPECT_EQ(nes_mmc::ChrBankMask, 3);
+}
+
+TEST_F(Primitives, ResetBanksWithOne16KBankShowsItTwice) {
+  MakeCart(1, 1);
+  nes_mmc::ResetBanks();
+  for (uint16_t a : {0x0000, 0x0123, 0x3FFF}) EXPECT_EQ(nes::CpuRead(0xC000 + a), nes::CpuRead(0x8000 + a));
+  ExpectBanks(Prg16(0x8000, 0) + Prg16(0xC000, 0), {});
+}
+
+TEST_F(Primitives, WindowsShowWholeBanksAtTheirOffsets) {
+  nes_mmc::MapPrg8K(0xA000, 3);
+  EXPECT_EQ(nes::CpuRead(0xA000), nes::PrgRom[3 * 8192]);
+  EXPECT_EQ(nes::CpuRead(0xBFFF), nes::PrgRom[3 * 8192 + 8191]);
+  nes_mmc::MapChr4K(0x1000, 2);
+  EXPECT_EQ(ChrRead(0x1000), nes::ChrRom[8192]);
+  EXPECT_EQ(ChrRead(0x1FFF), nes::ChrRom[12287]);
+  // Neighbouring windows keep what they showed.
+  ExpectBanks({{0x8000, 0}, {0xA000, 3}, {0xC000, 14}, {0xE000, 15}}, Chr4(0x0000, 0) + Chr4(0x1000, 2));
+}
+
+TEST_F(Primitives, EveryWindowAddress) {
+  nes_mmc::MapPrg8K(0x8000, 9);
+  nes_mmc::MapPrg8K(0xC000, 10);
+  nes_mmc::MapPrg8K(0xE000, 11);
+  ExpectBanks({{0x8000, 9}, {0xA000, 1}, {0xC000, 10}, {0xE000, 11}}, {});
+  nes_mmc::MapPrg16K(0xC000, 2);
+  ExpectBanks(Prg16(0xC000, 2), {});
+  nes_mmc::MapPrg32K(0x8000, 3);
+  ExpectBanks(Prg32(3), {});
+  for (int w = 0; w < 8; ++w) nes_mmc::MapChr1K(static_cast<uint16_t>(w * 0x400), static_cast<uint8_t>(31 - w));
+  for (int w = 0; w < 8; ++w) EXPECT_EQ(ChrBankAt(static_cast<uint16_t>(w * 0x400)), 31 - w);
+  nes_mmc::MapChr8K(0x0000, 1);
+  ExpectBanks({}, Chr8(1));
+}
+
+// Bank numbers past the end of the ROM are reduced modulo the number of
+// banks of that size.
+TEST_F(Primitives, BanksPastTheEndAreReduced) {
+  MakeCart(3, 3);  // 48 KB PRG: six 8 KB, three 16 KB, one 32 KB bank; 24 KB CHR
+  nes_mmc::ResetBanks();
+  nes_mmc::MapPrg8K(0xA000, 7);
+  EXPECT_EQ(PrgBankAt(0xA000), 1);
+  nes_mmc::MapPrg16K(0xC000, 4);
+  ExpectBanks(Prg16(0xC000, 1), {});
+  nes_mmc::MapPrg32K(0x8000, 5);
+  ExpectBanks(Prg32(0), {});
+  nes_mmc::MapPrg8K(0xE000, 255);
+  EXPECT_EQ(PrgBankAt(0xE000), 255 % 6);
+  nes_mmc::MapChr1K(0x0400, 30);
+  EXPECT_EQ(ChrBankAt(0x0400), 30 % 24);
+  nes_mmc::MapChr4K(0x1000, 7);
+  ExpectBanks({}, Chr4(0x1000, 7 % 6));
+  nes_mmc::MapChr8K(0x0000, 4);
+  ExpectBanks({}, Chr8(1));
+  // The last byte of every window is still inside the image.
+  for (int w = 4; w < 8; ++w) {
+    uint8_t* last = nes::PrgWindows[w] + (w << 13) + 0x1FFF;
+    EXPECT_LT(last, nes::PrgRom + 3 * 16384);
+  }
+}
+
+TEST_F(Primitives, ThirtyTwoKSwitchOnOne16KBankShowsItTwice) {
+  MakeCart(1, 1);
+  nes_mmc::ResetBanks();
+  nes_mmc::MapPrg32K(0x8000, 1);
+  ExpectBanks(Prg16(0x8000, 0) + Prg16(0xC000, 0), {});
+}
+
+TEST_F(Primitives, ChrRamKeepsVideoMemory) {
+  MakeCart(2, 0);
+  nes_mmc::ResetBanks();
+  EXPECT_EQ(nes_mmc::ChrBankMask, -1);
+  nes_mmc::MapChr1K(0x0400, 1);
+  nes_mmc::MapChr4K(0x1000, 1);
+  nes_mmc::MapChr8K(0x0000, 1);
+  for (int w = 0; w < 9; ++w) EXPECT_EQ(nes::ChrWindows[w], nes::VideoMemory) << "entry " << w;
+  EXPECT_TRUE(ChrShowsVideoMemory());
+}
+
+// Nametable windows are never switched; a request for one changes no entry.
+TEST_F(Primitives, NametableRequestsChangeNothing) {
+  uint8_t* before[9];
+  std::memcpy(before, nes::ChrWindows, sizeof before);
+  nes_mmc::MapChr1K(0x2000, 5);
+  nes_mmc::MapChr1K(0x2400, 5);
+  nes_mmc::MapChr1K(0x2C00, 5);
+  nes_mmc::MapChr4K(0x2000, 5);
+  for (int w = 0; w < 9; ++w) EXPECT_EQ(nes::ChrWindows[w], before[w]) << "entry " << w;
+}
+
+TEST_F(Primitives, SetMirroring) {
+  nes_mmc::SetMirroring(1);
+  EXPECT_EQ(nes::Mirroring, 1);
+  EXPECT_EQ(nes::MirrorOffset, 2048);
+  nes_mmc::SetMirroring(0);
+  EXPECT_EQ(nes::Mirroring, 0);
+  EXPECT_EQ(nes::MirrorOffset, 1024);
+}
+
+class Unsupported : public MapperTest, public testing::WithParamInterface<int> {};
+
+// An unsupported number leaves the installed board and its windows alone but
+// still clears the IRQ fields.
+TEST_P(Unsupported, SelectMapperRefuses) {
+  Start(2, 8, 4);
+  Play({{0x8000, 3}});
+  uint8_t* prg[9];
+  uint8_t* chr[9];
+  std::memcpy(prg, nes::PrgWindows, sizeof prg);
+  std::memcpy(chr, nes::ChrWindows, sizeof chr);
+  nes_mmc::WriteHandler handler = nes_mmc::MapperWrite;
+  nes_mmc::IrqEnabled = 1;
+  nes_mmc::IrqCounter = 0x1234;
+
+  EXPECT_FALSE(nes_mmc::SelectMapper(GetParam()));
+  EXPECT_FALSE(nes_mmc::MapperSupported(GetParam()));
+  EXPECT_EQ(nes_mmc::MapperWrite, handler);
+  for (int w = 0; w < 9; ++w) {
+    EXPECT_EQ(nes::PrgWindows[w], prg[w]) << "PRG entry " << w;
+    EXPECT_EQ(nes::ChrWindows[w], chr[w]) << "CHR entry " << w;
+  }
+  EXPECT_EQ(nes_mmc::IrqEnabled, 0);
+  EXPECT_EQ(nes_mmc::IrqCounter, 0);
+  // The board installed before still handles writes.
+  Play({{0x8000, 5}});
+  ExpectBanks(Prg16(0x8000, 5) + Prg16(0xC000, 7), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, Unsupported,
+                         testing::Values(12, 13, 14, 20, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 36, 64, 255));
+
+class Supported : public MapperTest, public testing::WithParamInterface<int> {};
+
+// Every supported number installs from empty windows: the reset vector's
+// window is readable and the IRQ fields are cleared.
+TEST_P(Supported, SelectMapperInstalls) {
+  MakeCart(8, 4);
+  nes_mmc::MapperWrite = nullptr;
+  nes_mmc::IrqEnabled = 1;
+  nes_mmc::IrqCounter = 5;
+  ASSERT_TRUE(nes_mmc::SelectMapper(GetParam()));
+  EXPECT_TRUE(nes_mmc::MapperSupported(GetParam()));
+  EXPECT_NE(nes_mmc::MapperWrite, nullptr);
+  EXPECT_EQ(nes_mmc::IrqEnabled, 0);
+  EXPECT_EQ(nes_mmc::IrqCounter, 0);
+  for (uint16_t base = 0x8000; base >= 0x8000; base += 0x2000) EXPECT_GE(PrgBankAt(base), 0) << Hex(base);
+  for (uint16_t base = 0; base < 0x2000; base += 0x400) EXPECT_GE(ChrBankAt(base), 0) << Hex(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, Supported,
+                         testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 21, 22, 33, 34));
+
+// The runner refuses a cartridge of an unsupported board without running it.
+TEST(UnsupportedCartridge, RunnerSaysMapperIsNotSupported) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("farsk_mmc_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::path rom = dir / "board13.nes";
+  {
+    std::ofstream out(rom, std::ios::binary);
+    const unsigned char header[16] = {'N', 'E', 'S', 0x1A, 1, 1, 0xD0, 0x00};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    std::string body(16384 + 8192, '\xEA');
+    out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  }
+  farsk_tools::RunOptions options;
+  options.Rom = rom.string();
+  options.Frames = 5;
+  farsk_tools::RunResult result = farsk_tools::Run(options);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Error.find("mapper 13 is not supported"), std::string::npos) << result.Error;
+  EXPECT_EQ(result.Frames, 0u);
+}
+
+}  // namespace
+}  // namespace mmc_test
