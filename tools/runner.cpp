@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "disassembler.h"
 #include "input/joypad.h"
@@ -16,8 +17,15 @@
 #include "nes_ppu/palette.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/files.h"
+#include "platform/midi.h"
+#include "platform/midi_file.h"
 #include "platform/window.h"
+#include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"
+
+#ifdef FARSK_HAVE_FLUIDSYNTH
+#include "platform/fluidsynth/wav_renderer.h"
+#endif
 
 namespace farsk_tools {
 namespace {
@@ -99,6 +107,99 @@ bool ParseCount(const std::string& text, uint64_t& out) {
   out = std::strtoull(text.c_str(), nullptr, 10);
   return true;
 }
+
+// Hands every MIDI call to each of the outputs that --midi and --wav ask
+// for; the device counts as open when any of them is.
+class MidiTee : public platform::MidiSink {
+ public:
+  std::vector<platform::MidiSink*> Sinks;
+  bool Open() override {
+    bool any = false;
+    for (auto* s : Sinks) any = s->Open() || any;
+    return any;
+  }
+  void Reset() override {
+    for (auto* s : Sinks) s->Reset();
+  }
+  void ShortMessage(uint32_t message) override {
+    for (auto* s : Sinks) s->ShortMessage(message);
+  }
+  void Close() override {
+    for (auto* s : Sinks) s->Close();
+  }
+};
+
+// The outputs of one run: installed before the cartridge opens the MIDI
+// output, timed in frames from that moment, and taken out again when the
+// run ends, whatever way it ends.
+struct MidiOutputs {
+  uint64_t FirstFrame = nes_ppu::FrameNumber;
+  platform::MidiSink* Previous = platform::CurrentMidiSink();
+  MidiTee Tee;
+  std::unique_ptr<platform::MidiFileWriter> Smf;
+#ifdef FARSK_HAVE_FLUIDSYNTH
+  std::unique_ptr<platform::WavRenderer> Wav;
+#endif
+  std::string SmfPath;
+  bool Installed = false;
+
+  uint64_t Now() const { return nes_ppu::FrameNumber - FirstFrame; }
+
+  bool Install(const RunOptions& options, std::string& error) {
+    auto clock = [this] { return Now(); };
+    if (!options.MidiFile.empty()) {
+      SmfPath = options.MidiFile;
+      Smf = std::make_unique<platform::MidiFileWriter>(clock);
+      Tee.Sinks.push_back(Smf.get());
+    }
+    if (!options.WavFile.empty()) {
+#ifdef FARSK_HAVE_FLUIDSYNTH
+      Wav = std::make_unique<platform::WavRenderer>();
+      std::string why;
+      if (!Wav->Start(options.WavFile, clock, why)) {
+        error = "--wav: " + why;
+        return false;
+      }
+      Tee.Sinks.push_back(Wav.get());
+#else
+      error = "--wav: this farsk-run was built without FluidSynth";
+      return false;
+#endif
+    }
+    if (Tee.Sinks.empty()) return true;
+    platform::SetMidiSink(&Tee);
+    Installed = true;
+    return true;
+  }
+
+  // Closes the MIDI output at the end of the run and completes the files.
+  bool Finish(std::string& error) {
+    if (!Installed) return true;
+    snd::SoundClose();
+    platform::SetMidiSink(Previous);
+    Installed = false;
+    uint64_t end = Now();
+    bool ok = true;
+    if (Smf) {
+      try {
+        Smf->Save(SmfPath, end);
+      } catch (const platform::IoError& e) {
+        error = e.File() + ": " + e.Reason();
+        ok = false;
+      }
+    }
+#ifdef FARSK_HAVE_FLUIDSYNTH
+    if (Wav && !Wav->Finish(end, error)) ok = false;
+#endif
+    return ok;
+  }
+
+  ~MidiOutputs() {
+    if (!Installed) return;
+    snd::SoundClose();
+    platform::SetMidiSink(Previous);
+  }
+};
 
 }  // namespace
 
@@ -185,6 +286,10 @@ bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, s
       if (!value(options.TraceFile)) return false;
     } else if (a == "--screenshot") {
       if (!value(options.ScreenshotFile)) return false;
+    } else if (a == "--midi") {
+      if (!value(options.MidiFile)) return false;
+    } else if (a == "--wav") {
+      if (!value(options.WavFile)) return false;
     } else if (a == "--press") {
       if (!value(v)) return false;
       PressRange r{};
@@ -223,6 +328,11 @@ RunResult Run(const RunOptions& options) {
   backend.Options = &options;
   RunResult result;
   size_t boxes = backend.Boxes.size();
+  MidiOutputs midi;
+  if (!midi.Install(options, result.Error)) {
+    result.ExitCode = 2;
+    return result;
+  }
   try {
     if (!nes::PrepareCartridge(options.Rom)) {
       result.ExitCode = 2;
@@ -274,6 +384,11 @@ RunResult Run(const RunOptions& options) {
   if (!options.ScreenshotFile.empty() && !nes_ppu::FrameBuffer->SaveBmp(options.ScreenshotFile)) {
     result.ExitCode = 2;
     result.Error = options.ScreenshotFile + ": " + std::strerror(errno);
+  }
+  std::string midiError;
+  if (!midi.Finish(midiError) && result.ExitCode == 0) {
+    result.ExitCode = 2;
+    result.Error = midiError;
   }
   return result;
 }

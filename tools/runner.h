@@ -24,6 +24,8 @@ struct RunOptions {
   std::optional<uint8_t> Sp;
   std::string TraceFile;
   std::string ScreenshotFile;
+  std::string MidiFile;  // --midi: the MIDI messages as a Standard MIDI File
+  std::string WavFile;   // --wav: the same rendered by FluidSynth, 44.1 kHz
   std::vector<PressRange> Presses;
   bool DebugLines = false;
   bool Bench = false;

@@ -27,4 +27,11 @@ void SoundSetFrequency(int voice, int hertz);
 void SoundSetVolume(int voice, int level);
 void SoundSetVoice(int voice, int hertz, int level);
 
+// The message level under SoundSetVoice; voice v sends on MIDI channel v.
+void MidiOpen();
+void MidiNoteOn(int voice, int note);
+void MidiNoteOff(int voice);
+void MidiPitchBend(int voice, int bend);
+void MidiVolume(int voice, int value);
+
 }  // namespace snd

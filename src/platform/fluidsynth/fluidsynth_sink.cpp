@@ -1,0 +1,48 @@
+#include "platform/fluidsynth/fluidsynth_sink.h"
+
+#include <fluidsynth.h>
+
+namespace platform {
+
+FluidSynthSink::~FluidSynthSink() {
+  if (Driver) delete_fluid_audio_driver(Driver);
+  Driver = nullptr;
+  fluid::DeleteSynth(Settings, Synth);
+}
+
+bool FluidSynthSink::Start() {
+  if (!fluid::CreateSynth(Settings, Synth, Error)) return false;
+  Driver = new_fluid_audio_driver(Settings, Synth);
+  if (!Driver) {
+    Error = "no audio device could be opened";
+    fluid::DeleteSynth(Settings, Synth);
+    return false;
+  }
+  return true;
+}
+
+bool FluidSynthSink::Open() {
+  if (!Tried) {
+    Tried = true;
+    Ready = Start();
+  } else if (Ready) {
+    fluid_synth_system_reset(Synth);
+  }
+  return Ready;
+}
+
+void FluidSynthSink::Reset() {
+  if (Ready) fluid_synth_all_notes_off(Synth, -1);
+}
+
+void FluidSynthSink::ShortMessage(uint32_t message) {
+  if (Ready) fluid::PlayShortMessage(Synth, message);
+}
+
+void FluidSynthSink::Close() {
+  // The synthesizer and the driver stay for the next open; closing only
+  // silences what still sounds.
+  if (Ready) fluid_synth_all_notes_off(Synth, -1);
+}
+
+}  // namespace platform

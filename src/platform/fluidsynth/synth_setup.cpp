@@ -1,0 +1,98 @@
+#include "platform/fluidsynth/synth_setup.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace platform::fluid {
+
+std::string FindSoundFont() {
+  namespace fs = std::filesystem;
+  static const char* const Preferred[] = {
+      "/usr/share/sounds/sf2/default-GM.sf2",
+      "/usr/share/soundfonts/default.sf2",
+  };
+  static const char* const Folders[] = {"/usr/share/sounds/sf2", "/usr/share/soundfonts", "/usr/local/share/soundfonts"};
+  std::error_code ec;
+  for (const char* path : Preferred) {
+    if (fs::is_regular_file(path, ec)) return path;  // follows the alternatives link
+  }
+  for (const char* folder : Folders) {
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string ext = it->path().extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (ext == ".sf2" && fs::is_regular_file(it->path(), ec)) found.push_back(it->path().string());
+    }
+    ec.clear();
+    if (!found.empty()) {
+      std::sort(found.begin(), found.end());
+      return found.front();
+    }
+  }
+  return "";
+}
+
+void QuietLogging() {
+  for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+}
+
+bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error) {
+  QuietLogging();
+  settings = nullptr;
+  synth = nullptr;
+  std::string font = FindSoundFont();
+  if (font.empty()) {
+    error = "no General MIDI SoundFont found in /usr/share/sounds/sf2 or /usr/share/soundfonts";
+    return false;
+  }
+  settings = new_fluid_settings();
+  if (settings) {
+    fluid_settings_setnum(settings, "synth.sample-rate", SampleRate);
+    // The default gain leaves one voice some 24 dB below full scale; four
+    // voices at this gain still stay clear of clipping.
+    fluid_settings_setnum(settings, "synth.gain", 0.5);
+    synth = new_fluid_synth(settings);
+  }
+  if (!synth) {
+    error = "the synthesizer could not be created";
+    DeleteSynth(settings, synth);
+    return false;
+  }
+  if (fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
+    error = font + ": the SoundFont could not be loaded";
+    DeleteSynth(settings, synth);
+    return false;
+  }
+  return true;
+}
+
+void DeleteSynth(fluid_settings_t*& settings, fluid_synth_t*& synth) {
+  if (synth) delete_fluid_synth(synth);
+  if (settings) delete_fluid_settings(settings);
+  synth = nullptr;
+  settings = nullptr;
+}
+
+void PlayShortMessage(fluid_synth_t* synth, uint32_t message) {
+  int status = message & 0xFF;
+  int channel = status & 0x0F;
+  int data1 = (message >> 8) & 0x7F;
+  int data2 = (message >> 16) & 0x7F;
+  switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
+    case 0x90:
+      if (data2 == 0) fluid_synth_noteoff(synth, channel, data1);
+      else fluid_synth_noteon(synth, channel, data1, data2);
+      break;
+    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7); break;
+    default: break;  // nothing else is ever sent
+  }
+}
+
+}  // namespace platform::fluid

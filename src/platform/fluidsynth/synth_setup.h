@@ -1,0 +1,31 @@
+// What the FluidSynth sink and the offline renderer share: finding the
+// General MIDI SoundFont, making a synthesizer, and playing one short
+// message on it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace platform::fluid {
+
+// The first General MIDI SoundFont at the system's standard places, or ""
+// when there is none.
+std::string FindSoundFont();
+
+// Keeps FluidSynth from printing to the terminal: a missing device or
+// SoundFont is reported through the results, not by the library.
+void QuietLogging();
+
+// A synthesizer at 44.1 kHz with the SoundFont loaded; false (and nothing
+// left allocated) when the SoundFont cannot be found or loaded.
+bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error);
+void DeleteSynth(fluid_settings_t*& settings, fluid_synth_t*& synth);
+
+// One short message packed as status | data1 << 8 | data2 << 16.
+void PlayShortMessage(fluid_synth_t* synth, uint32_t message);
+
+constexpr int SampleRate = 44100;
+
+}  // namespace platform::fluid
