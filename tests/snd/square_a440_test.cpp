@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/midi.h"
+#include "platform/audio_measure.h"
 #include "platform/smf_reader.h"
 #include "runner.h"
 
@@ -121,38 +122,6 @@ Wav ReadWav(const std::vector<uint8_t>& b) {
   return w;
 }
 
-double Rms(const std::vector<double>& s, size_t from, size_t to) {
-  double sum = 0;
-  for (size_t i = from; i < to; ++i) sum += s[i] * s[i];
-  return std::sqrt(sum / static_cast<double>(to - from));
-}
-
-// The fundamental of s[from, to) by autocorrelation: the shortest lag whose
-// correlation comes near the best one, refined over ten periods.
-double Fundamental(const std::vector<double>& s, size_t from, size_t to, int rate) {
-  auto corr = [&](size_t lag) {
-    double sum = 0;
-    for (size_t i = from; i + lag < to; ++i) sum += s[i] * s[i + lag];
-    return sum / static_cast<double>(to - from - lag);
-  };
-  const size_t minLag = rate / 2000, maxLag = rate / 100;
-  std::vector<double> r(maxLag + 2);
-  double best = 0;
-  for (size_t lag = minLag; lag <= maxLag + 1; ++lag) best = std::max(best, r[lag] = corr(lag));
-  size_t period = 0;
-  for (size_t lag = minLag + 1; lag <= maxLag && !period; ++lag) {
-    if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) period = lag;
-  }
-  if (period == 0) return 0;
-  size_t centre = 10 * period, bestLag = centre;
-  double bestValue = corr(centre);
-  for (size_t lag = centre - 10; lag <= centre + 10; ++lag) {
-    double v = corr(lag);
-    if (v > bestValue) bestValue = v, bestLag = lag;
-  }
-  return 10.0 * rate / static_cast<double>(bestLag);
-}
-
 TEST(SquareA440, WavSoundsAt440HertzThen880) {
 #ifndef FARSK_HAVE_FLUIDSYNTH
   GTEST_SKIP() << "built without FluidSynth: --wav is not available";
@@ -169,15 +138,15 @@ TEST(SquareA440, WavSoundsAt440HertzThen880) {
   auto at = [&](double seconds) { return static_cast<size_t>(seconds * w.Rate); };
   // Frames 0-90 play 440 Hz loud; 150-180 play 880 Hz; after 180 the note
   // is off and only its release remains.
-  double a4 = Fundamental(w.Mono, at(0.2), at(1.4), w.Rate);
+  double a4 = audio::Fundamental(w.Mono, at(0.2), at(1.4), w.Rate);
   EXPECT_NEAR(a4, 440.0, 4.4);
-  double a5 = Fundamental(w.Mono, at(2.6), at(2.95), w.Rate);
+  double a5 = audio::Fundamental(w.Mono, at(2.6), at(2.95), w.Rate);
   EXPECT_NEAR(a5, 880.0, 8.8);
-  double loud = Rms(w.Mono, at(0.2), at(1.4));
-  double soft = Rms(w.Mono, at(1.6), at(1.95));
+  double loud = audio::Rms(w.Mono, at(0.2), at(1.4));
+  double soft = audio::Rms(w.Mono, at(1.6), at(1.95));
   EXPECT_GT(loud, 1000.0);
   EXPECT_LT(soft, loud / 2);  // volume 48 against 112
-  EXPECT_LT(Rms(w.Mono, at(3.2), at(3.33)), loud / 20);
+  EXPECT_LT(audio::Rms(w.Mono, at(3.2), at(3.33)), loud / 20);
 #endif
 }
 

@@ -2,7 +2,12 @@
 
 #include <fluidsynth.h>
 
+#include <utility>
+
 namespace platform {
+
+FluidSynthSink::FluidSynthSink(std::string driver, std::string outputFile)
+    : DriverName(std::move(driver)), OutputFile(std::move(outputFile)) {}
 
 FluidSynthSink::~FluidSynthSink() {
   if (Driver) delete_fluid_audio_driver(Driver);
@@ -12,6 +17,12 @@ FluidSynthSink::~FluidSynthSink() {
 
 bool FluidSynthSink::Start() {
   if (!fluid::CreateSynth(Settings, Synth, Error)) return false;
+  if (!DriverName.empty()) fluid_settings_setstr(Settings, "audio.driver", DriverName.c_str());
+  if (!OutputFile.empty()) {
+    fluid_settings_setstr(Settings, "audio.file.name", OutputFile.c_str());
+    fluid_settings_setstr(Settings, "audio.file.type", "raw");
+    fluid_settings_setstr(Settings, "audio.file.format", "s16");
+  }
   Driver = new_fluid_audio_driver(Settings, Synth);
   if (!Driver) {
     Error = "no audio device could be opened";

@@ -1,6 +1,8 @@
 // "The MIDI mapper" on Linux: a FluidSynth synthesizer with the system's
 // General MIDI SoundFont, playing through the machine's audio.
 #pragma once
+#include <string>
+
 #include "platform/midi.h"
 #include "platform/fluidsynth/synth_setup.h"
 
@@ -10,7 +12,10 @@ namespace platform {
 
 class FluidSynthSink : public MidiSink {
  public:
-  FluidSynthSink() = default;
+  // With no arguments the synthesizer plays through FluidSynth's default
+  // audio driver. A driver name (and for the "file" driver the file to
+  // write raw 16-bit stereo samples to) picks another one.
+  explicit FluidSynthSink(std::string driver = "", std::string outputFile = "");
   FluidSynthSink(const FluidSynthSink&) = delete;
   FluidSynthSink& operator=(const FluidSynthSink&) = delete;
   ~FluidSynthSink() override;
@@ -29,6 +34,8 @@ class FluidSynthSink : public MidiSink {
  private:
   bool Start();
 
+  std::string DriverName;
+  std::string OutputFile;
   bool Tried = false;
   bool Ready = false;
   std::string Error;

@@ -1,6 +1,9 @@
 #include "platform/fluidsynth/synth_setup.h"
 
 #include <fluidsynth.h>
+#ifdef FARSK_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -36,8 +39,17 @@ std::string FindSoundFont() {
   return "";
 }
 
+namespace {
+#ifdef FARSK_HAVE_ALSA
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+}  // namespace
+
 void QuietLogging() {
   for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+#ifdef FARSK_HAVE_ALSA
+  snd_lib_error_set_handler(IgnoreAlsaError);
+#endif
 }
 
 bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error) {

@@ -1,0 +1,76 @@
+// The live FluidSynth output, once through FluidSynth's file driver (which
+// plays in real time into a raw file instead of a sound card) and once
+// through a driver that cannot open.
+#include <gtest/gtest.h>
+
+#ifdef FARSK_HAVE_FLUIDSYNTH
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/audio_measure.h"
+#include "platform/files.h"
+#include "platform/fluidsynth/fluidsynth_sink.h"
+#include "snd/midi_voices.h"
+
+namespace {
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+TEST(FluidSynthSink, PlaysTheVoicesAndResetsOnTheNextOpen) {
+  if (platform::fluid::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  std::string path = std::filesystem::temp_directory_path() / ("farsk-live-" + std::to_string(getpid()) + ".raw");
+  {
+    platform::FluidSynthSink sink("file", path);
+    platform::SetMidiSink(&sink);
+    snd::SoundOpen(nullptr, 44, 255);
+    ASSERT_NE(snd::MidiHandle, nullptr) << sink.Failure();
+    snd::SoundSetVolume(0, 224);
+    snd::SoundSetFrequency(0, 440);
+    Sleep(600);
+    snd::SoundOpen(nullptr, 44, 255);  // the same synthesizer, reset
+    EXPECT_NE(snd::MidiHandle, nullptr);
+    Sleep(400);
+    snd::SoundClose();
+    platform::SetMidiSink(nullptr);
+  }
+  std::vector<uint8_t> raw = platform::ReadWholeFile(path);
+  std::filesystem::remove(path);
+  std::vector<double> mono;
+  for (size_t i = 0; i + 3 < raw.size(); i += 4) {
+    int left = static_cast<int16_t>(raw[i] | raw[i + 1] << 8);
+    int right = static_cast<int16_t>(raw[i + 2] | raw[i + 3] << 8);
+    mono.push_back((left + right) / 2.0);
+  }
+  const int rate = platform::fluid::SampleRate;
+  // The driver keeps real time; however late it started, it has rendered
+  // well over half a second of the note and the silence after the reset.
+  ASSERT_GT(mono.size(), static_cast<size_t>(rate * 0.6));
+  size_t start = 0;
+  while (start < mono.size() && std::abs(mono[start]) < 100) ++start;
+  ASSERT_LT(start + rate / 4, mono.size()) << "the note never sounded";
+  size_t from = start + rate / 50, to = start + rate / 4;
+  EXPECT_NEAR(audio::Fundamental(mono, from, to, rate), 440.0, 4.4);
+  double loud = audio::Rms(mono, from, to);
+  EXPECT_LT(audio::Rms(mono, mono.size() - rate / 10, mono.size()), loud / 50);
+}
+
+TEST(FluidSynthSink, ADriverThatCannotOpenLeavesTheOutputSilent) {
+  platform::FluidSynthSink sink("no-such-driver");
+  platform::SetMidiSink(&sink);
+  for (int i = 0; i < 2; ++i) {
+    snd::SoundOpen(nullptr, 44, 255);
+    EXPECT_EQ(snd::SoundMode, 1);
+    EXPECT_EQ(snd::MidiHandle, nullptr);
+    snd::SoundSetVolume(0, 224);
+    snd::SoundSetFrequency(0, 440);
+    EXPECT_EQ(snd::VoiceNote[0], 69);
+  }
+  EXPECT_FALSE(sink.Failure().empty());
+  snd::SoundClose();
+  platform::SetMidiSink(nullptr);
+}
+
+}  // namespace
+#endif
