@@ -390,7 +390,7 @@ TEST(FarskDemo, TuneReachesTheFourMidiVoices) {
   run.Frames = 300;
   run.Go();
   platform::SetMidiSink(nullptr);
-  if (snd::SoundMode == 0) GTEST_SKIP() << "the MIDI voices are not built yet";
+  ASSERT_EQ(snd::SoundMode, 1);
   std::map<int, std::vector<int>> notes;
   for (uint32_t m : recorder.Messages) {
     if ((m & 0xF0) == 0x90) notes[m & 0x0F].push_back((m >> 8) & 0x7F);
