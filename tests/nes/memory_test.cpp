@@ -1,0 +1,156 @@
+// The CPU address space: work RAM mirrors, cartridge RAM, PRG windows,
+// mapper writes and the exact-address I/O dispatch.
+#include <gtest/gtest.h>
+
+#include "fixtures/console.h"
+#include "input/joypad.h"
+#include "nes_ppu/ppu.h"
+#include "snd/sound.h"
+
+using nes::CpuFetch;
+using nes::CpuRead;
+using nes::CpuWrite;
+
+TEST(AddressSpace, WorkRamIsSeenFourTimes) {
+  fixture::InsertCartridge();
+  CpuWrite(0x0801, 0x5A);
+  for (uint16_t a : {0x0001, 0x0801, 0x1001, 0x1801}) {
+    EXPECT_EQ(CpuRead(a), 0x5A) << std::hex << a;
+    EXPECT_EQ(CpuFetch(a), 0x5A) << std::hex << a;
+  }
+  CpuWrite(0x1FFF, 0xA7);
+  EXPECT_EQ(nes::WorkRam[0x07FF], 0xA7);
+  EXPECT_EQ(nes::WorkRam[0x0800], 0);  // the bytes past 2 KB are never addressed
+}
+
+TEST(AddressSpace, CartridgeRamAnswersForACartridgeWithoutBattery) {
+  fixture::InsertCartridge();
+  ASSERT_EQ(nes::RomControl1 & 2, 0u);
+  CpuWrite(0x7FFF, 0xE7);
+  CpuWrite(0x6000, 0x3C);
+  EXPECT_EQ(CpuRead(0x7FFF), 0xE7);
+  EXPECT_EQ(nes::SaveRam[0x1FFF], 0xE7);
+  EXPECT_EQ(CpuRead(0x6000), 0x3C);
+  EXPECT_EQ(CpuFetch(0x6000), CpuRead(0x6000));
+  EXPECT_EQ(CpuFetch(0x7FFF), CpuRead(0x7FFF));
+}
+
+TEST(AddressSpace, WritesToPrgReachOnlyTheMapper) {
+  fixture::InsertCartridge();
+  fixture::InstallRecordingMapper();
+  fixture::Prg(0x8000) = 0x11;
+  fixture::Prg(0xFFFF) = 0x22;
+  CpuWrite(0x8000, 0x99);
+  CpuWrite(0xFFFF, 0x98);
+  EXPECT_EQ(CpuRead(0x8000), 0x11);
+  EXPECT_EQ(CpuRead(0xFFFF), 0x22);
+  EXPECT_EQ(fixture::Prg(0x8000), 0x11);
+  ASSERT_EQ(fixture::MapperCalls().size(), 2u);
+  EXPECT_EQ(fixture::MapperCalls()[0].Address, 0x8000);
+  EXPECT_EQ(fixture::MapperCalls()[0].Value, 0x99);
+  EXPECT_EQ(fixture::MapperCalls()[1].Address, 0xFFFF);
+}
+
+TEST(AddressSpace, WritesBelow8000NeverReachTheMapper) {
+  fixture::InsertCartridge();
+  fixture::InstallRecordingMapper();
+  std::vector<uint8_t> io(nes::IoRegisters, nes::IoRegisters + sizeof nes::IoRegisters);
+  for (uint16_t a : {0x4018, 0x4020, 0x5000, 0x5FFF, 0x6000, 0x7FFF, 0x2008, 0x3FFF}) CpuWrite(a, 0x5A);
+  EXPECT_TRUE(fixture::MapperCalls().empty());
+  EXPECT_EQ(std::vector<uint8_t>(nes::IoRegisters, nes::IoRegisters + sizeof nes::IoRegisters), io);
+  EXPECT_EQ(CpuRead(0x4020), 0xFF);
+  EXPECT_EQ(CpuRead(0x5000), 0xFF);
+}
+
+TEST(AddressSpace, PrgWindowsFollowTheDefaultMapping) {
+  // One 16 KB bank is seen at $8000 and at $C000.
+  fixture::InsertCartridge(1);
+  nes::PrgRom[0x0000] = 0x12;
+  nes::PrgRom[0x3FFF] = 0x34;
+  EXPECT_EQ(CpuRead(0x8000), 0x12);
+  EXPECT_EQ(CpuRead(0xC000), 0x12);
+  EXPECT_EQ(CpuRead(0xBFFF), 0x34);
+  EXPECT_EQ(CpuFetch(0xFFFF), 0x34);
+}
+
+TEST(IoDispatch, PictureRegistersAreNotMirrored) {
+  fixture::InsertCartridge();
+  nes_ppu::PpuRegisters[2] = 0xC0;
+  EXPECT_EQ(CpuRead(0x2008), 0xFF);
+  EXPECT_EQ(CpuRead(0x200A), 0xFF);
+  EXPECT_EQ(CpuRead(0x3FFA), 0xFF);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2], 0xC0);
+  for (uint16_t a : {0x2000, 0x2001, 0x2003, 0x2004, 0x2005, 0x2006}) EXPECT_EQ(CpuRead(a), 0xFF) << std::hex << a;
+  EXPECT_EQ(CpuRead(0x2002), 0xC0);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2], 0x00);
+  // Writes to $2008 and $200E reach neither the control byte nor the VRAM
+  // address.
+  CpuWrite(0x2008, 0x80);
+  CpuWrite(0x200E, 0x21);
+  EXPECT_EQ(nes_ppu::PpuRegisters[0], 0);
+  EXPECT_EQ(nes_ppu::VramAddress, 0);
+}
+
+TEST(IoDispatch, SoundRegistersReadBackWhatWasWritten) {
+  fixture::InsertCartridge();
+  CpuWrite(0x4000, 0x3F);
+  CpuWrite(0x4013, 0x77);
+  CpuWrite(0x4015, 0x0A);
+  EXPECT_EQ(CpuRead(0x4000), 0x3F);
+  EXPECT_EQ(CpuRead(0x4013), 0x77);
+  EXPECT_EQ(CpuRead(0x4015), 0x0A);
+  EXPECT_EQ(CpuRead(0x4018), 0xFF);
+  CpuWrite(0x4014, 0x02);  // sprite DMA: nothing stored
+  EXPECT_EQ(CpuRead(0x4014), 0);
+}
+
+TEST(IoDispatch, StatusByteShowsTheLengthCounters) {
+  fixture::InsertCartridge();
+  CpuWrite(0x4015, 0x00);
+  CpuWrite(0x4000, 0x20);  // square 1 with its length counter in use
+  CpuWrite(0x4003, 0x18);  // length 1
+  EXPECT_EQ(CpuRead(0x4015) & 0x01, 0x01);
+  for (int i = 0; i < 2 * 244; ++i) snd::LengthCounterStep();
+  EXPECT_EQ(CpuRead(0x4015) & 0x01, 0x00);
+}
+
+TEST(IoDispatch, JoypadsAnswerAt4016And4017) {
+  fixture::InsertCartridge();
+  input::PadState[0] = 0x05;  // A and Select
+  input::PadState[1] = 0x02;
+  CpuWrite(0x4016, 1);
+  CpuWrite(0x4016, 0);
+  EXPECT_EQ(CpuRead(0x4016), 1);
+  EXPECT_EQ(CpuRead(0x4016), 0);
+  EXPECT_EQ(CpuRead(0x4016), 1);
+  EXPECT_EQ(CpuRead(0x4017), 0);
+  EXPECT_EQ(CpuRead(0x4017), 1);
+  EXPECT_EQ(nes::IoRegisters[0x16], 0);
+}
+
+TEST(IoDispatch, FetchNeverTouchesIo) {
+  fixture::InsertCartridge();
+  nes_ppu::PpuRegisters[2] = 0xC0;
+  nes_ppu::VramAddress = 0x2345;
+  nes_ppu::VramFirstRead = 0;
+  input::PadShift[0] = 3;
+  input::PadShift[1] = 5;
+  for (uint32_t a = 0x2000; a < 0x6000; ++a) CpuFetch(static_cast<uint16_t>(a));
+  EXPECT_EQ(nes_ppu::PpuRegisters[2], 0xC0);
+  EXPECT_EQ(nes_ppu::VramAddress, 0x2345);
+  EXPECT_EQ(input::PadShift[0], 3);
+  EXPECT_EQ(input::PadShift[1], 5);
+  // The program stream at $2007 moves nothing, while the decoded read does.
+  CpuRead(0x2007);
+  EXPECT_EQ(nes_ppu::VramAddress, 0x2346);
+}
+
+TEST(IoDispatch, InstructionsFetchingFromIoSpaceLeaveItAlone) {
+  // A program that jumps into $2002 runs whatever CpuFetch gives there
+  // without clearing the status flags.
+  fixture::InsertCartridge();
+  nes_ppu::PpuRegisters[2] = 0xC0;
+  fixture::SetCpu(0x2002);
+  fixture::Step(3);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2], 0xC0);
+}
