@@ -1,0 +1,99 @@
+// farsk-run refuses what it cannot run with one line on standard error and
+// a non-zero exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "farsk_run_" + std::to_string(::getpid()) + "_" + name;
+}
+
+std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::string path = TempPath(name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::vector<uint8_t> Cartridge(uint8_t prg, uint8_t flags6, uint8_t flags7) {
+  std::vector<uint8_t> file(16 + prg * 16384u + 8192u, 0xEA);
+  const uint8_t header[16] = {'N', 'E', 'S', 0x1A, prg, 1, flags6, flags7, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::copy(header, header + 16, file.begin());
+  return file;
+}
+
+struct Outcome {
+  int Status = -1;
+  std::vector<std::string> ErrorLines;
+  std::string Output;
+};
+
+Outcome RunFarsk(const std::string& rom) {
+  std::string out = TempPath("stdout.txt");
+  std::string err = TempPath("stderr.txt");
+  std::string command =
+      std::string("\"") + FARSK_RUN + "\" \"" + rom + "\" --frames 2 > \"" + out + "\" 2> \"" + err + "\"";
+  int raw = std::system(command.c_str());
+  Outcome o;
+  o.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream e(err);
+  for (std::string line; std::getline(e, line);) o.ErrorLines.push_back(line);
+  std::ifstream s(out);
+  std::stringstream text;
+  text << s.rdbuf();
+  o.Output = text.str();
+  return o;
+}
+
+struct ErrorCase {
+  std::string Name;
+  std::vector<uint8_t> File;  // empty name: the file is not created
+  bool Create;
+  std::string Expected;  // a part of the one error line
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.Name; }
+
+class FarskRunErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+}  // namespace
+
+TEST_P(FarskRunErrors, OneLineOnStandardErrorAndANonZeroExit) {
+  const ErrorCase& c = GetParam();
+  std::string rom = c.Create ? WriteFile(c.Name + ".nes", c.File) : TempPath(c.Name + ".nes");
+  Outcome o = RunFarsk(rom);
+  EXPECT_NE(o.Status, 0);
+  EXPECT_NE(o.Status, -1) << "farsk-run did not exit normally";
+  ASSERT_EQ(o.ErrorLines.size(), 1u) << "stderr lines";
+  EXPECT_NE(o.ErrorLines[0].find(rom), std::string::npos) << o.ErrorLines[0];
+  EXPECT_NE(o.ErrorLines[0].find(c.Expected), std::string::npos) << o.ErrorLines[0];
+  EXPECT_EQ(o.Output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FarskRunErrors,
+    ::testing::Values(ErrorCase{"Missing", {}, false, "No such file or directory"},
+                      ErrorCase{"NotInes", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true,
+                                "Unknown file format"},
+                      ErrorCase{"Empty", {}, true, "Unknown file format"},
+                      ErrorCase{"LowerCase", {'n', 'e', 's', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true,
+                                "Unknown file format"},
+                      ErrorCase{"Mapper13", Cartridge(1, 0xD0, 0x00), true, "mapper 13 is not supported"},
+                      ErrorCase{"Mapper200", Cartridge(1, 0x80, 0xC0), true, "mapper 200 is not supported"},
+                      ErrorCase{"NoPrg", Cartridge(0, 0x00, 0x00), true, "no PRG-ROM"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.Name; });
+
+TEST(FarskRun, RunsOurCartridgeAndSaysWhatItDid) {
+  Outcome o = RunFarsk(std::string(FARSK_CART_DIR) + "/cpu_modes.nes");
+  EXPECT_EQ(o.Status, 0);
+  EXPECT_TRUE(o.ErrorLines.empty());
+  EXPECT_NE(o.Output.find("cpu_modes.nes: mapper 0, 2 frames"), std::string::npos) << o.Output;
+}
