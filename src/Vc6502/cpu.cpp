@@ -412,6 +412,7 @@ HOT void RunLoop(CpuRegisters& cpu, InstructionObserver observer, void* context)
     if constexpr (Observe) {
       cpu = r;
       if (!observer(cpu, context)) break;
+      r = cpu;  // the observer may have changed the record
     }
     uint8_t opcode = CpuFetch(r.PC);
     r.PC = static_cast<uint16_t>(r.PC + 1);

@@ -40,6 +40,8 @@ extern int RunDepth;
 // A run loop that calls observer(cpu) before every instruction; it returns
 // when the scanline step says stop or when the observer returns false. Used
 // by tracing and by tests; CpuRun itself has no per-instruction hook.
+// Changes the observer makes to the record (through Cpu) hold for the
+// instruction that follows.
 using InstructionObserver = bool (*)(const CpuRegisters& cpu, void* context);
 void CpuRunObserved(CpuRegisters& cpu, InstructionObserver observer, void* context);
 
