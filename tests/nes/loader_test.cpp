@@ -184,7 +184,9 @@ TEST(Loader, FileShorterThanItsHeaderClaimsFillsWhatItHas) {
   EXPECT_EQ(0, std::memcmp(nes::PrgRom, file.data() + 16, 100));
   for (size_t i = 100; i < nes::PrgRomSize; ++i) ASSERT_EQ(nes::PrgRom[i], 0) << i;
   for (size_t i = 0; i < nes::ChrRomSize; ++i) ASSERT_EQ(nes::ChrRom[i], 0) << i;
-  // Truncated inside the CHR block.
+  // Truncated inside the CHR block (the blocks are freed before a load, as
+  // opening a cartridge does).
+  nes::FreeCartridge();
   file = Image(Header(1, 1), 16384, 10);
   ASSERT_TRUE(nes::LoadINes(WriteFile("truncated_chr.nes", file)));
   EXPECT_EQ(0, std::memcmp(nes::ChrRom, file.data() + 16 + 16384, 10));
