@@ -22,25 +22,46 @@ namespace {
 constexpr int LastLine = FrameHeight - 1;
 constexpr uint8_t FillIndex = 0x3E;
 
-// Spread[b][k] is bit 7-k of the pattern byte b: the pixel in column k of
-// the tile, leftmost first.
-using Spread8 = std::array<uint8_t, 8>;
-constexpr std::array<Spread8, 256> MakeSpread() {
-  std::array<Spread8, 256> table{};
+// Masks[b] holds, in memory order, one byte per column of a tile line:
+// $FF where bit 7-k of the pattern byte b is set, 0 where it is clear.
+// Mirrored[b] is the same for the line drawn right to left. All pixel work
+// is done eight columns at a time on these bytes, so byte order does not
+// matter.
+using Bytes8 = std::array<uint8_t, 8>;
+constexpr std::array<Bytes8, 256> MakeMasks(bool mirrored) {
+  std::array<Bytes8, 256> table{};
   for (int b = 0; b < 256; ++b) {
-    for (int k = 0; k < 8; ++k) table[b][k] = static_cast<uint8_t>((b >> (7 - k)) & 1);
+    for (int k = 0; k < 8; ++k) {
+      const int bit = mirrored ? k : 7 - k;
+      table[b][k] = ((b >> bit) & 1) ? 0xFF : 0x00;
+    }
   }
   return table;
 }
-constexpr std::array<Spread8, 256> Spread = MakeSpread();
+constexpr std::array<Bytes8, 256> Masks = MakeMasks(false);
+constexpr std::array<Bytes8, 256> MirroredMasks = MakeMasks(true);
 
-// The eight colour numbers (0-3) of one tile line, leftmost first.
-inline uint64_t ColourNumbers(uint8_t low, uint8_t high) {
-  uint64_t l, h;
-  std::memcpy(&l, Spread[low].data(), 8);
-  std::memcpy(&h, Spread[high].data(), 8);
-  return l | (h << 1);  // every byte is 0 or 1, so no bit crosses into the next byte
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
+inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline uint64_t Broadcast(uint8_t c) { return 0x0101010101010101ull * c; }
+
+// The four colours of a palette, spread over eight columns, in the form
+// that Pick uses.
+struct Colours8 {
+  uint64_t C0, C0C1, C2, C2C3;  // colour 0, colour 0 xor 1, colour 2, colour 2 xor 3
+  explicit Colours8(const uint8_t* c)
+      : C0(Broadcast(c[0])), C0C1(Broadcast(c[0] ^ c[1])), C2(Broadcast(c[2])), C2C3(Broadcast(c[2] ^ c[3])) {}
+  // Eight pixels: colour 2 x high + low in every column.
+  uint64_t Pick(uint64_t low, uint64_t high) const {
+    const uint64_t highClear = C0 ^ (low & C0C1);
+    const uint64_t highSet = C2 ^ (low & C2C3);
+    return highClear ^ (high & (highClear ^ highSet));
+  }
+};
 
 // The pattern bytes of the block (tile or tile pair) that starts at the
 // aligned PPU address; such a block never straddles a 1 KB window.
@@ -89,15 +110,10 @@ void RenderBackground(int first, int end) {
       const uint8_t tile = vram[rowTable + 32 * row + column];
       const uint8_t attribute = vram[rowTable + 0x3C0 + 8 * (row >> 2) + (column >> 2)];
       const int palette = 4 * ((attribute >> ((column & 2) + attributeShift)) & 3);
-      const uint8_t colours[4] = {PaletteRam[palette], PaletteRam[palette + 1], PaletteRam[palette + 2],
-                                  PaletteRam[palette + 3]};
+      const Colours8 colours(PaletteRam + palette);
       const uint8_t* pattern = PatternBlock(16 * tile + patternBase) + fine;
       for (int r = 0; r < visible; ++r) {
-        uint8_t numbers[8];
-        const uint64_t packed = ColourNumbers(pattern[r], pattern[r + 8]);
-        std::memcpy(numbers, &packed, 8);
-        uint8_t* dst = dstLines[r] + x;
-        for (int k = 0; k < 8; ++k) dst[k] = colours[numbers[k]];
+        Store8(dstLines[r] + x, colours.Pick(Load8(Masks[pattern[r]].data()), Load8(Masks[pattern[r + 8]].data())));
       }
       if (++column == 32) {
         column = 0;
@@ -141,27 +157,19 @@ void RenderSprites(int first, int end) {
     const int rowsEnd = std::min({height, end - y + 1, LastLine + 1 - y});
 
     const int palette = 16 + 4 * (attributes & 3);
-    const uint8_t colours[4] = {0, PaletteRam[palette + 1], PaletteRam[palette + 2], PaletteRam[palette + 3]};
-    const bool mirrored = attributes & 0x40;
+    const Colours8 colours(PaletteRam + palette);  // colour 0 is masked out below
+    const auto& masks = (attributes & 0x40) ? MirroredMasks : Masks;
     for (int r = r0; r < rowsEnd; ++r) {
       if (r == 8) offset += 8 * step;
       const uint8_t low = pattern[offset];
       const uint8_t high = pattern[offset + 8];
       offset += step;
       if ((low | high) == 0) continue;
-      uint8_t numbers[8];
-      const uint64_t packed = ColourNumbers(low, high);
-      std::memcpy(numbers, &packed, 8);
+      const uint64_t lowMask = Load8(masks[low].data());
+      const uint64_t highMask = Load8(masks[high].data());
+      const uint64_t opaque = lowMask | highMask;
       uint8_t* dst = LineTable[y + r] + x;
-      if (mirrored) {
-        for (int k = 0; k < 8; ++k) {
-          if (numbers[k]) dst[7 - k] = colours[numbers[k]];
-        }
-      } else {
-        for (int k = 0; k < 8; ++k) {
-          if (numbers[k]) dst[k] = colours[numbers[k]];
-        }
-      }
+      Store8(dst, (Load8(dst) & ~opaque) | (colours.Pick(lowMask, highMask) & opaque));
     }
   }
 }
