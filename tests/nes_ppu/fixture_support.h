@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ inline ::testing::AssertionResult Area(int top, int bottom, int from, int to, ui
   for (int y = top; y <= bottom; ++y) {
     int x = FirstOther(y, from, to, value);
     if (x >= 0) {
-      return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is $" << std::hex << int(Pixel(x, y))
-                                           << ", expected $" << int(value);
+      std::ostringstream text;
+      text << "pixel (" << x << ", " << y << ") is $" << std::hex << int(Pixel(x, y)) << ", expected $" << int(value);
+      return ::testing::AssertionFailure() << text.str();
     }
   }
   return ::testing::AssertionSuccess();

@@ -24,3 +24,24 @@ TEST(ScrollSplitFixture, SplitsTheFrameOnTheLineAfterTheWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// sprite0_nmi: sprite 0 at Y = 100 raises the hit flag and an NMI on line
+// 108; the handler's scroll change starts a new band on line 109.
+TEST(SpriteZeroFixture, HitLineRaisesOneNmiPerFrameAndSplitsThere) {
+  fixture::Run("sprite0_nmi", 30);
+  const int nmis = fixture::CartRam(0);
+  const int frames = fixture::CartRam(3);
+  EXPECT_GT(frames, 20);
+  // One NMI per frame. The run ends on line 240 of its last frame, after
+  // that frame's NMI and before the program sees its vertical blank.
+  EXPECT_EQ(nmis, frames + 1);
+  EXPECT_EQ(fixture::CartRam(1), 0x40) << "status in the NMI: sprite-0 hit set, vertical blank clear";
+  EXPECT_EQ(fixture::CartRam(2), 0x80) << "status at vertical blank: the hit flag is cleared";
+  EXPECT_TRUE(Area(0, 108, 8, 256, Colour1));
+  EXPECT_TRUE(Area(109, 119, 8, 256, Colour2));
+  EXPECT_TRUE(Area(120, 238, 8, 256, Colour1));
+}
+
+}  // namespace
