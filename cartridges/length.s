@@ -14,6 +14,7 @@ reset:
   startup
   lda #0
   sta $6000
+  sta $4015            ; a clean status byte to start from
   lda #$20
   sta $4000
   lda #$00

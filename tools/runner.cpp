@@ -41,6 +41,7 @@ class RunnerBackend : public platform::HeadlessBackend {
 
   // Called before the first frame and from every frame's message pump.
   void ProcessEvents() override {
+    if (!Options) return;  // no run in progress
     uint64_t frame = nes_ppu::FrameNumber - FirstFrame;
     if (frame == SeenFrame && frame != 0) return;
     SeenFrame = frame;
@@ -206,7 +207,13 @@ struct MidiOutputs {
 void StartHeadless() {
   static RunnerBackend backend;
   platform::SetBackend(&backend);
-  if (Started) return;
+  if (Started) {
+    // In-process callers (tests) may have drawn into a frame buffer of
+    // their own in between.
+    nes_ppu::FrameBuffer = &Frame;
+    nes_ppu::FillLineTable();
+    return;
+  }
   Started = true;
   front::MainWindow = platform::CreateWindow("Farsk Window Class", "Farsk", 90, 90, 260, 282, nullptr, 0, RunnerMainProc);
   front::CreateDebugWindow(350, 90, 260, 202);
@@ -326,6 +333,10 @@ RunResult Run(const RunOptions& options) {
   StartHeadless();
   auto& backend = static_cast<RunnerBackend&>(platform::CurrentBackend());
   backend.Options = &options;
+  struct EndOfRun {
+    RunnerBackend& Backend;
+    ~EndOfRun() { Backend.Options = nullptr; }
+  } endOfRun{backend};
   RunResult result;
   size_t boxes = backend.Boxes.size();
   MidiOutputs midi;

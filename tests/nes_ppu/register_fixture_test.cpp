@@ -1,6 +1,7 @@
 // Fixtures that report register behaviour through cartridge RAM.
 #include "nes_ppu/fixture_support.h"
 #include "nes_ppu/ppu.h"
+#include "snd/sound.h"
 
 using fixture::CartRam;
 
@@ -85,6 +86,8 @@ TEST(DmaFixture, CopiesFromWorkRamMirrorsAndPrgPages) {
 // length: channel 0's counter (5) runs out and clears status bit 0; channel
 // 1's, after a $4015 := 0, flips bit 1 on when it runs out.
 TEST(LengthFixture, CounterRunningOutFlipsItsStatusBit) {
+  // The counters live for the whole process; start from silence.
+  for (uint8_t& c : snd::LengthCounters) c = 0;
   fixture::Run("length", 40);
   ASSERT_EQ(CartRam(0), 0xA5) << "the fixture did not finish";
   auto samples = [](int base) {

@@ -10,6 +10,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "platform/framebuffer.h"
+#include "platform/window.h"
 
 namespace render_test {
 
@@ -18,6 +19,7 @@ constexpr uint8_t Untouched = 0x99;
 class Picture : public ::testing::Test {
  protected:
   void SetUp() override {
+    platform::SetBackend(nullptr);  // the plain headless backend
     dib_.SetSize(320, 240, 8);
     nes_ppu::FrameBuffer = &dib_;
     nes_ppu::FillLineTable();
@@ -28,6 +30,8 @@ class Picture : public ::testing::Test {
     for (auto& window : nes::ChrWindows) window = nes::VideoMemory;
     std::memset(nes_ppu::PpuRegisters, 0, 4);
     nes_ppu::ScrollX = nes_ppu::ScrollY = 0;
+    nes_ppu::PendingScrollX = nes_ppu::PendingScrollY = 0;
+    nes_ppu::ScrollToggle = nes_ppu::ScrollChanged = 0;
     nes_ppu::BackgroundLayerOn = nes_ppu::SpriteLayerOn = 1;
     // Palette entry e holds $80 + e, so a pixel names the entry it came from.
     for (int e = 0; e < 32; ++e) nes_ppu::PaletteRam[e] = static_cast<uint8_t>(0x80 + e);

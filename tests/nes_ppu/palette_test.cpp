@@ -1,0 +1,132 @@
+// Colour tables, the frame buffer's colour table, presenting and the BMP.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "main/windows.h"
+#include "nes_ppu/palette.h"
+#include "platform/framebuffer.h"
+#include "platform/window.h"
+
+namespace {
+
+class Palette : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetBackend(nullptr);  // the plain headless backend
+    dib_.SetSize(320, 240, 8);
+    nes_ppu::FrameBuffer = &dib_;
+    nes_ppu::FillLineTable();
+  }
+  void TearDown() override {
+    nes_ppu::FrameBuffer = nullptr;
+    nes_ppu::FillLineTable();
+  }
+  // Colour-table entry i as red, green, blue.
+  std::array<int, 3> Shown(int i) const {
+    const platform::RgbQuad& q = dib_.Colors()[i];
+    return {q.Red, q.Green, q.Blue};
+  }
+  platform::FastDib dib_;
+};
+
+TEST_F(Palette, TablesAsShown) {
+  struct Case {
+    int Table, Index;
+    std::array<int, 3> Rgb;
+  } cases[] = {
+      {1, 0x21, {0, 149, 255}},  {1, 0x0F, {5, 5, 5}},     {1, 0x00, {128, 128, 128}}, {1, 0x3F, {17, 17, 17}},
+      {1, 0x16, {255, 55, 26}},  {0, 0x30, {83, 83, 83}},  {0, 0x01, {29, 26, 55}},    {0, 0x0D, {20, 20, 20}},
+      {0, 0x2B, {42, 82, 58}},   {2, 0x30, {255, 255, 255}}, {2, 0x20, {208, 208, 208}}, {2, 0x01, {0, 64, 128}},
+      {2, 0x3D, {153, 153, 153}},
+  };
+  for (const Case& c : cases) {
+    nes_ppu::SetPalette(c.Table);
+    EXPECT_EQ(Shown(c.Index), c.Rgb) << "table " << c.Table << " index " << c.Index;
+    EXPECT_EQ(dib_.Colors()[c.Index].Reserved, 0);
+  }
+}
+
+TEST_F(Palette, OnlyEntries0To63AreSetAndOtherTablesChangeNothing) {
+  nes_ppu::SetPalette(2);
+  for (int n : {3, -1, 100}) {
+    nes_ppu::SetPalette(n);
+    EXPECT_EQ(Shown(0x30), (std::array<int, 3>{255, 255, 255})) << n;
+  }
+  nes_ppu::SetPalette(0);
+  for (int i = 64; i < 256; ++i) EXPECT_EQ(Shown(i), (std::array<int, 3>{0, 0, 0})) << "entry " << i;
+  // Lifted by 20: no component of table 0 shows below 20.
+  for (int i = 0; i < 64; ++i) {
+    for (int v : Shown(i)) EXPECT_GE(v, 20) << "entry " << i;
+  }
+}
+
+TEST_F(Palette, SwitchingTablesLeavesThePixels) {
+  dib_.Line(7)[9] = 0x21;
+  nes_ppu::SetPalette(0);
+  EXPECT_EQ(dib_.Line(7)[9], 0x21);
+}
+
+TEST_F(Palette, PresentCopiesTheFrameIntoTheMainWindow) {
+  platform::Window* window = platform::CreateWindow("Farsk Window Class", "Farsk", 0, 0, 260, 282, nullptr, 0, nullptr);
+  front::MainWindow = window;
+  for (int y = 0; y < 240; ++y) nes_ppu::LineTable[y][y + 3] = static_cast<uint8_t>(y);
+  platform::HeadlessBackend& backend = platform::Headless();
+  const uint64_t before = backend.Presents;
+  nes_ppu::PresentFrame();
+  EXPECT_EQ(backend.Presents, before + 1);
+  EXPECT_EQ(backend.LastPresentWindow, window);
+  ASSERT_EQ(backend.LastFrame.size(), 320u * 240u);
+  for (int y = 0; y < 240; ++y) EXPECT_EQ(backend.LastFrame[y * 320 + y + 3], y);
+  front::MainWindow = nullptr;
+  platform::DestroyWindow(window);
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+TEST_F(Palette, ScreenshotFileLayout) {
+  nes_ppu::SetPalette(1);
+  dib_.Line(0)[0] = 0x21;    // top-left
+  dib_.Line(239)[0] = 0x16;  // bottom-left
+  dib_.Line(239)[319] = 0x0F;
+  const std::string path = (std::filesystem::temp_directory_path() / "farsk_layout.bmp").string();
+  ASSERT_TRUE(dib_.SaveBmp(path));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  std::remove(path.c_str());
+  ASSERT_EQ(b.size(), 77878u);
+  EXPECT_EQ(b[0], 'B');
+  EXPECT_EQ(b[1], 'M');
+  EXPECT_EQ(U32(b, 2), 77878u);
+  EXPECT_EQ(U32(b, 6), 0u);
+  EXPECT_EQ(U32(b, 10), 1078u);
+  EXPECT_EQ(U32(b, 14), 40u);
+  EXPECT_EQ(U32(b, 18), 320u);
+  EXPECT_EQ(U32(b, 22), 240u);
+  EXPECT_EQ(U16(b, 26), 1);
+  EXPECT_EQ(U16(b, 28), 8);
+  EXPECT_EQ(U32(b, 30), 0u);
+  EXPECT_EQ(U32(b, 34), 76800u);
+  for (size_t at = 38; at < 54; ++at) EXPECT_EQ(b[at], 0) << "offset " << at;
+  // Colour table: blue, green, red, 0.
+  EXPECT_EQ(b[54 + 4 * 0x21 + 0], 255);
+  EXPECT_EQ(b[54 + 4 * 0x21 + 1], 149);
+  EXPECT_EQ(b[54 + 4 * 0x21 + 2], 0);
+  EXPECT_EQ(b[54 + 4 * 0x21 + 3], 0);
+  // Bottom row first.
+  EXPECT_EQ(b[1078], 0x16);
+  EXPECT_EQ(b[1078 + 319], 0x0F);
+  EXPECT_EQ(b[1078 + 239 * 320], 0x21);
+}
+
+TEST_F(Palette, ScreenshotIntoAMissingFolderFails) {
+  EXPECT_FALSE(dib_.SaveBmp("/nonexistent-folder-farsk/x.bmp"));
+}
+
+}  // namespace

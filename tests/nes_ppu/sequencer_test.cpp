@@ -1,0 +1,145 @@
+// The frame step: bands, presenting one frame in three, flags and NMIs.
+#include <vector>
+
+#include "main/windows.h"
+#include "nes_ppu/render_support.h"
+#include "nes_ppu/sequencer.h"
+#include "platform/window.h"
+#include "Vc6502/cpu.h"
+
+namespace {
+
+constexpr uint8_t Entry(int e) { return static_cast<uint8_t>(0x80 + e); }
+
+class Sequencer : public render_test::Picture {
+ protected:
+  void SetUp() override {
+    Picture::SetUp();
+    window_ = platform::CreateWindow("Farsk Window Class", "Farsk", 0, 0, 260, 282, nullptr, 0, nullptr);
+    front::MainWindow = window_;
+    nes_ppu::Scanline = 0;
+    nes_ppu::BandStart = 0;  // as at program start
+    nes_ppu::FrameSkip = 2;
+    nes_ppu::FrameSkipCounter = 0;
+    nes::Running = 1;
+    // Rows 0-14 colour 1, rows 15-29 colour 2.
+    SolidTile(0, 1, 1);
+    SolidTile(0, 2, 2);
+    for (int row = 0; row < 30; ++row) {
+      for (int column = 0; column < 32; ++column) SetName(0x2000, row, column, row < 15 ? 1 : 2);
+    }
+    nes_ppu::PpuRegisters[1] = 0x08;
+  }
+  void TearDown() override {
+    front::MainWindow = nullptr;
+    platform::DestroyWindow(window_);
+    Picture::TearDown();
+  }
+  // Steps until the step for `line` has run; returns that step's result.
+  static uint8_t StepTo(int line) {
+    uint8_t result;
+    do {
+      result = nes_ppu::ScanlineStep();
+    } while (nes_ppu::Scanline != line);
+    return result;
+  }
+  platform::Window* window_ = nullptr;
+};
+
+TEST_F(Sequencer, OneFrameInThreeIsDrawnAndPresentedOnLine238) {
+  platform::HeadlessBackend& backend = platform::Headless();
+  const uint64_t before = backend.Presents;
+  StepTo(237);
+  EXPECT_EQ(backend.Presents, before);
+  EXPECT_TRUE(LineIs(0, 0, 256, render_test::Untouched)) << "nothing drawn before line 238";
+  StepTo(238);
+  EXPECT_EQ(backend.Presents, before + 1);
+  EXPECT_TRUE(LineIs(0, 0, 256, Entry(1)));
+  EXPECT_TRUE(LineIs(238, 0, 256, Entry(2)));
+  for (int frame = 0; frame < 6; ++frame) StepTo(238);
+  EXPECT_EQ(backend.Presents, before + 3) << "frames 1, 4 and 7 of seven";
+}
+
+// A $2005 write while line 100 runs: bands 0-100 and 101-238.
+TEST_F(Sequencer, ScrollWriteSplitsTheBandAtTheNextLine) {
+  StepTo(100);
+  nes_ppu::WriteScroll(0);
+  nes_ppu::WriteScroll(120);
+  StepTo(238);
+  EXPECT_TRUE(LineIs(100, 0, 256, Entry(1)));
+  EXPECT_TRUE(LineIs(101, 0, 256, Entry(2))) << "picture row 221";
+  EXPECT_TRUE(LineIs(119, 0, 256, Entry(2)));
+  EXPECT_TRUE(LineIs(120, 0, 256, Entry(0))) << "the (blank) table below";
+  EXPECT_EQ(nes_ppu::ScrollY, 120);
+  EXPECT_EQ(nes_ppu::ScrollChanged, 0);
+}
+
+TEST_F(Sequencer, SkippedFramesTakeTheScrollWithoutDrawing) {
+  StepTo(238);  // drawn
+  nes_ppu::WriteScroll(0);
+  nes_ppu::WriteScroll(120);
+  for (int y = 0; y < 240; ++y) std::memset(nes_ppu::LineTable[y], render_test::Untouched, 320);
+  StepTo(10);
+  EXPECT_EQ(nes_ppu::ScrollY, 120);
+  StepTo(238);
+  EXPECT_TRUE(LineIs(0, 0, 320, render_test::Untouched));
+}
+
+TEST_F(Sequencer, SpriteZeroLine) {
+  nes_ppu::PpuRegisters[1] = 0x18;
+  nes_ppu::PpuRegisters[0] = 0x40;
+  nes::SpriteMemory[0] = 100;
+  StepTo(243);
+  EXPECT_EQ(StepTo(0), Vc6502::IntNone);
+  EXPECT_EQ(StepTo(107), Vc6502::IntNone);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0);
+  EXPECT_EQ(StepTo(108), Vc6502::IntNmi);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0x40);
+  EXPECT_EQ(StepTo(109), Vc6502::IntNone);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0x40) << "held until line 240";
+  StepTo(240);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0);
+
+  // Without control bit 6 the flag rises and no NMI comes.
+  nes_ppu::PpuRegisters[0] = 0;
+  EXPECT_EQ(StepTo(108), Vc6502::IntNone);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0x40);
+  // Sprites hidden, or Y = 231 (line 239): no hit.
+  nes_ppu::PpuRegisters[1] = 0x08;
+  StepTo(109);
+  nes_ppu::ReadStatus();
+  StepTo(238);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0);
+  nes_ppu::PpuRegisters[1] = 0x18;
+  nes::SpriteMemory[0] = 231;
+  StepTo(243);
+  StepTo(239);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0);
+}
+
+TEST_F(Sequencer, VerticalBlank) {
+  nes_ppu::PpuRegisters[0] = 0x80;
+  EXPECT_EQ(StepTo(239), Vc6502::IntNone);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x80, 0);
+  const uint64_t frames = nes_ppu::FrameNumber;
+  EXPECT_EQ(StepTo(240), Vc6502::IntNmi);
+  EXPECT_EQ(nes_ppu::FrameNumber, frames + 1);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x80, 0x80);
+  // The flag stays through line 0 and the visible lines until $2002 is read.
+  StepTo(100);
+  EXPECT_EQ(nes_ppu::ReadStatus() & 0x80, 0x80);
+  EXPECT_EQ(nes_ppu::ReadStatus() & 0x80, 0);
+  // Stopping wins over a due NMI.
+  nes::Running = 0;
+  EXPECT_EQ(StepTo(240), Vc6502::IntStop);
+  nes::Running = 1;
+  // NMI enabled after line 240 has passed: none in that frame.
+  nes_ppu::PpuRegisters[0] = 0;
+  StepTo(241);
+  nes_ppu::PpuRegisters[0] = 0x80;
+  std::vector<uint8_t> results;
+  for (int i = 0; i < 3; ++i) results.push_back(nes_ppu::ScanlineStep());
+  EXPECT_EQ(results, (std::vector<uint8_t>{0, 0, 0}));
+}
+
+}  // namespace
