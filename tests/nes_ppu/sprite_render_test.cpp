@@ -214,3 +214,23 @@ TEST_F(Sprites, NothingIsDrawnWithoutAFrameBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines past 239 do not exist: calls reaching beyond the frame stop there
+// (the sanitizer build checks that nothing is touched beyond it).
+TEST_F(TallSprites, CallsReachingPastTheFrameStopAtLine239) {
+  Put(0, 236, 0x25, 0, 0);
+  Put(1, 250, 0x25, 0, 20);
+  RenderSprites(230, 300);
+  for (int r = 0; r < 4; ++r) EXPECT_TRUE(RulerRow(236 + r, 0, r + 1, Entry(17))) << "row " << r;
+  EXPECT_TRUE(LineIs(239, 20, 28, Untouched));
+  nes_ppu::PpuRegisters[1] = 0x08;
+  nes_ppu::ScrollY = 100;
+  nes_ppu::RenderBackground(237, 300);
+  nes_ppu::PpuRegisters[1] = 0x00;
+  nes_ppu::RenderBackground(238, 300);
+  EXPECT_TRUE(LineIs(239, 0, 320, 0x3E));
+}
+
+}  // namespace
