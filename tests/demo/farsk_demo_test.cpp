@@ -339,7 +339,7 @@ bool RenderersDraw() {
 // The picture: a bar that stays, a playfield that moves three tiles in 24
 // frames, and the character drawn over it in its own colour.
 TEST(FarskDemo, PictureShowsStillBarOverMovingPlayfield) {
-  if (!RenderersDraw()) GTEST_SKIP() << "the background and sprite renderers are not built yet";
+  ASSERT_TRUE(RenderersDraw()) << "a band with the background hidden must be filled with $3E";
   DemoRun run;
   run.Frames = 300;
   run.Go();
