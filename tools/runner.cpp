@@ -381,7 +381,9 @@ RunResult Run(const RunOptions& options) {
   nes::Running = 1;
   auto begin = std::chrono::steady_clock::now();
   Observer observer{&options, trace, 0};
-  if (trace || options.Instructions) {
+  if (options.Frames && *options.Frames == 0) {
+    // Nothing to run: the cartridge is loaded and reset only.
+  } else if (trace || options.Instructions) {
     Vc6502::CpuRunObserved(Vc6502::Cpu, Observe, &observer);
   } else {
     Vc6502::CpuRun(Vc6502::Cpu);

@@ -1,0 +1,67 @@
+// The runner's options: pad presses and frame counts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "nes/machine.h"
+#include "nes/memory.h"
+#include "runner.h"
+#include "Vc6502/cpu.h"
+
+namespace {
+
+struct PressCase {
+  const char* Text;
+  bool Valid;
+  uint64_t First, Last;
+  uint8_t Buttons;
+};
+
+class PressParsing : public ::testing::TestWithParam<PressCase> {};
+
+TEST_P(PressParsing, ReadsFramesAndButtons) {
+  const PressCase& c = GetParam();
+  farsk_tools::PressRange r{};
+  ASSERT_EQ(farsk_tools::ParsePress(c.Text, r), c.Valid) << c.Text;
+  if (!c.Valid) return;
+  EXPECT_EQ(r.FirstFrame, c.First);
+  EXPECT_EQ(r.LastFrame, c.Last);
+  EXPECT_EQ(r.Buttons, c.Buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PressParsing,
+                         ::testing::Values(PressCase{"120-130:start", true, 120, 130, 0x08},
+                                           PressCase{"5:a+b", true, 5, 5, 0x03},
+                                           PressCase{"1-2:Up,Right", true, 1, 2, 0x90},
+                                           PressCase{"0-9:select+down+left", true, 0, 9, 0x64},
+                                           PressCase{"9-1:a", false, 0, 0, 0},
+                                           PressCase{"1-2:jump", false, 0, 0, 0},
+                                           PressCase{"start", false, 0, 0, 0},
+                                           PressCase{"x-2:a", false, 0, 0, 0}));
+
+std::string Cartridge() { return std::string(FARSK_CART_DIR) + "/cpu_modes.nes"; }
+
+TEST(RunnerFrames, ZeroFramesRunsNoInstruction) {
+  farsk_tools::RunOptions options;
+  options.Rom = Cartridge();
+  options.Frames = 0;
+  farsk_tools::RunResult result = farsk_tools::Run(options);
+  ASSERT_EQ(result.ExitCode, 0) << result.Error;
+  EXPECT_EQ(result.Frames, 0u);
+  uint16_t reset = static_cast<uint16_t>(nes::CpuRead(0xFFFC) | (nes::CpuRead(0xFFFD) << 8));
+  EXPECT_EQ(Vc6502::Cpu.PC, reset);
+  EXPECT_EQ(nes::SaveRam[2], 0) << "the program ran";
+}
+
+TEST(RunnerFrames, RunsExactlyTheFramesAskedFor) {
+  for (uint64_t frames : {1u, 7u, 60u}) {
+    farsk_tools::RunOptions options;
+    options.Rom = Cartridge();
+    options.Frames = frames;
+    farsk_tools::RunResult result = farsk_tools::Run(options);
+    ASSERT_EQ(result.ExitCode, 0) << result.Error;
+    EXPECT_EQ(result.Frames, frames);
+  }
+}
+
+}  // namespace
