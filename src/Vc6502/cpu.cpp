@@ -229,168 +229,11 @@ HOT void JmpIndirect(CpuRegisters& cpu) {
 // 256 entries; every undefined opcode shares the empty default entry.
 HOT void Execute(CpuRegisters& cpu, uint8_t opcode) {
   switch (opcode) {
-    // ORA
-    case 0x09: Ora(cpu, Operand(cpu)); break;
-    case 0x05: Ora(cpu, CpuRead(Zp(cpu))); break;
-    case 0x15: Ora(cpu, CpuRead(ZpX(cpu))); break;
-    case 0x0D: Ora(cpu, CpuRead(Abs(cpu))); break;
-    case 0x1D: Ora(cpu, CpuRead(AbsX(cpu))); break;
-    case 0x19: Ora(cpu, CpuRead(AbsY(cpu))); break;
-    case 0x01: Ora(cpu, CpuRead(IndX(cpu))); break;
-    case 0x11: Ora(cpu, CpuRead(IndY(cpu))); break;
-    // AND
-    case 0x29: And(cpu, Operand(cpu)); break;
-    case 0x25: And(cpu, CpuRead(Zp(cpu))); break;
-    case 0x35: And(cpu, CpuRead(ZpX(cpu))); break;
-    case 0x2D: And(cpu, CpuRead(Abs(cpu))); break;
-    case 0x3D: And(cpu, CpuRead(AbsX(cpu))); break;
-    case 0x39: And(cpu, CpuRead(AbsY(cpu))); break;
-    case 0x21: And(cpu, CpuRead(IndX(cpu))); break;
-    case 0x31: And(cpu, CpuRead(IndY(cpu))); break;
-    // EOR
-    case 0x49: Eor(cpu, Operand(cpu)); break;
-    case 0x45: Eor(cpu, CpuRead(Zp(cpu))); break;
-    case 0x55: Eor(cpu, CpuRead(ZpX(cpu))); break;
-    case 0x4D: Eor(cpu, CpuRead(Abs(cpu))); break;
-    case 0x5D: Eor(cpu, CpuRead(AbsX(cpu))); break;
-    case 0x59: Eor(cpu, CpuRead(AbsY(cpu))); break;
-    case 0x41: Eor(cpu, CpuRead(IndX(cpu))); break;
-    case 0x51: Eor(cpu, CpuRead(IndY(cpu))); break;
-    // ADC
-    case 0x69: Adc(cpu, Operand(cpu)); break;
-    case 0x65: Adc(cpu, CpuRead(Zp(cpu))); break;
-    case 0x75: Adc(cpu, CpuRead(ZpX(cpu))); break;
-    case 0x6D: Adc(cpu, CpuRead(Abs(cpu))); break;
-    case 0x7D: Adc(cpu, CpuRead(AbsX(cpu))); break;
-    case 0x79: Adc(cpu, CpuRead(AbsY(cpu))); break;
-    case 0x61: Adc(cpu, CpuRead(IndX(cpu))); break;
-    case 0x71: Adc(cpu, CpuRead(IndY(cpu))); break;
-    // STA
-    case 0x85: CpuWrite(Zp(cpu), cpu.A); break;
-    case 0x95: CpuWrite(ZpX(cpu), cpu.A); break;
-    case 0x8D: CpuWrite(Abs(cpu), cpu.A); break;
-    case 0x9D: CpuWrite(AbsX(cpu), cpu.A); break;
-    case 0x99: CpuWrite(AbsY(cpu), cpu.A); break;
-    case 0x81: CpuWrite(IndX(cpu), cpu.A); break;
-    case 0x91: CpuWrite(IndY(cpu), cpu.A); break;
-    // LDA
-    case 0xA9: Lda(cpu, Operand(cpu)); break;
-    case 0xA5: Lda(cpu, CpuRead(Zp(cpu))); break;
-    case 0xB5: Lda(cpu, CpuRead(ZpX(cpu))); break;
-    case 0xAD: Lda(cpu, CpuRead(Abs(cpu))); break;
-    case 0xBD: Lda(cpu, CpuRead(AbsX(cpu))); break;
-    case 0xB9: Lda(cpu, CpuRead(AbsY(cpu))); break;
-    case 0xA1: Lda(cpu, CpuRead(IndX(cpu))); break;
-    case 0xB1: Lda(cpu, CpuRead(IndY(cpu))); break;
-    // CMP
-    case 0xC9: Compare(cpu, cpu.A, Operand(cpu)); break;
-    case 0xC5: Compare(cpu, cpu.A, CpuRead(Zp(cpu))); break;
-    case 0xD5: Compare(cpu, cpu.A, CpuRead(ZpX(cpu))); break;
-    case 0xCD: Compare(cpu, cpu.A, CpuRead(Abs(cpu))); break;
-    case 0xDD: Compare(cpu, cpu.A, CpuRead(AbsX(cpu))); break;
-    case 0xD9: Compare(cpu, cpu.A, CpuRead(AbsY(cpu))); break;
-    case 0xC1: Compare(cpu, cpu.A, CpuRead(IndX(cpu))); break;
-    case 0xD1: Compare(cpu, cpu.A, CpuRead(IndY(cpu))); break;
-    // SBC
-    case 0xE9: Sbc(cpu, Operand(cpu)); break;
-    case 0xE5: Sbc(cpu, CpuRead(Zp(cpu))); break;
-    case 0xF5: Sbc(cpu, CpuRead(ZpX(cpu))); break;
-    case 0xED: Sbc(cpu, CpuRead(Abs(cpu))); break;
-    case 0xFD: Sbc(cpu, CpuRead(AbsX(cpu))); break;
-    case 0xF9: Sbc(cpu, CpuRead(AbsY(cpu))); break;
-    case 0xE1: Sbc(cpu, CpuRead(IndX(cpu))); break;
-    case 0xF1: Sbc(cpu, CpuRead(IndY(cpu))); break;
-    // Shifts, rotates, increments and decrements
-    case 0x0A: cpu.A = Asl(cpu, cpu.A); break;
-    case 0x06: Modify<Asl>(cpu, Zp(cpu)); break;
-    case 0x16: Modify<Asl>(cpu, ZpX(cpu)); break;
-    case 0x0E: Modify<Asl>(cpu, Abs(cpu)); break;
-    case 0x1E: Modify<Asl>(cpu, AbsX(cpu)); break;
-    case 0x2A: cpu.A = Rol(cpu, cpu.A); break;
-    case 0x26: Modify<Rol>(cpu, Zp(cpu)); break;
-    case 0x36: Modify<Rol>(cpu, ZpX(cpu)); break;
-    case 0x2E: Modify<Rol>(cpu, Abs(cpu)); break;
-    case 0x3E: Modify<Rol>(cpu, AbsX(cpu)); break;
-    case 0x4A: cpu.A = Lsr(cpu, cpu.A); break;
-    case 0x46: Modify<Lsr>(cpu, Zp(cpu)); break;
-    case 0x56: Modify<Lsr>(cpu, ZpX(cpu)); break;
-    case 0x4E: Modify<Lsr>(cpu, Abs(cpu)); break;
-    case 0x5E: Modify<Lsr>(cpu, AbsX(cpu)); break;
-    case 0x6A: cpu.A = Ror(cpu, cpu.A); break;
-    case 0x66: Modify<Ror>(cpu, Zp(cpu)); break;
-    case 0x76: Modify<Ror>(cpu, ZpX(cpu)); break;
-    case 0x6E: Modify<Ror>(cpu, Abs(cpu)); break;
-    case 0x7E: Modify<Ror>(cpu, AbsX(cpu)); break;
-    case 0xC6: Modify<Dec>(cpu, Zp(cpu)); break;
-    case 0xD6: Modify<Dec>(cpu, ZpX(cpu)); break;
-    case 0xCE: Modify<Dec>(cpu, Abs(cpu)); break;
-    case 0xDE: Modify<Dec>(cpu, AbsX(cpu)); break;
-    case 0xE6: Modify<Inc>(cpu, Zp(cpu)); break;
-    case 0xF6: Modify<Inc>(cpu, ZpX(cpu)); break;
-    case 0xEE: Modify<Inc>(cpu, Abs(cpu)); break;
-    case 0xFE: Modify<Inc>(cpu, AbsX(cpu)); break;
-    // LDX, LDY, STX, STY, CPX, CPY, BIT
-    case 0xA2: Ldx(cpu, Operand(cpu)); break;
-    case 0xA6: Ldx(cpu, CpuRead(Zp(cpu))); break;
-    case 0xB6: Ldx(cpu, CpuRead(ZpY(cpu))); break;
-    case 0xAE: Ldx(cpu, CpuRead(Abs(cpu))); break;
-    case 0xBE: Ldx(cpu, CpuRead(AbsY(cpu))); break;
-    case 0xA0: Ldy(cpu, Operand(cpu)); break;
-    case 0xA4: Ldy(cpu, CpuRead(Zp(cpu))); break;
-    case 0xB4: Ldy(cpu, CpuRead(ZpX(cpu))); break;
-    case 0xAC: Ldy(cpu, CpuRead(Abs(cpu))); break;
-    case 0xBC: Ldy(cpu, CpuRead(AbsX(cpu))); break;
-    case 0x86: CpuWrite(Zp(cpu), cpu.X); break;
-    case 0x96: CpuWrite(ZpY(cpu), cpu.X); break;
-    case 0x8E: CpuWrite(Abs(cpu), cpu.X); break;
-    case 0x84: CpuWrite(Zp(cpu), cpu.Y); break;
-    case 0x94: CpuWrite(ZpX(cpu), cpu.Y); break;
-    case 0x8C: CpuWrite(Abs(cpu), cpu.Y); break;
-    case 0xE0: Compare(cpu, cpu.X, Operand(cpu)); break;
-    case 0xE4: Compare(cpu, cpu.X, CpuRead(Zp(cpu))); break;
-    case 0xEC: Compare(cpu, cpu.X, CpuRead(Abs(cpu))); break;
-    case 0xC0: Compare(cpu, cpu.Y, Operand(cpu)); break;
-    case 0xC4: Compare(cpu, cpu.Y, CpuRead(Zp(cpu))); break;
-    case 0xCC: Compare(cpu, cpu.Y, CpuRead(Abs(cpu))); break;
-    case 0x24: Bit(cpu, CpuRead(Zp(cpu))); break;
-    case 0x2C: Bit(cpu, CpuRead(Abs(cpu))); break;
-    // Implied
-    case 0xAA: cpu.X = cpu.A; SetNZ(cpu, cpu.X); break;
-    case 0xA8: cpu.Y = cpu.A; SetNZ(cpu, cpu.Y); break;
-    case 0x8A: cpu.A = cpu.X; SetNZ(cpu, cpu.A); break;
-    case 0x98: cpu.A = cpu.Y; SetNZ(cpu, cpu.A); break;
-    case 0xBA: cpu.X = cpu.S; SetNZ(cpu, cpu.X); break;
-    case 0x9A: cpu.S = cpu.X; break;
-    case 0xE8: cpu.X = static_cast<uint8_t>(cpu.X + 1); SetNZ(cpu, cpu.X); break;
-    case 0xC8: cpu.Y = static_cast<uint8_t>(cpu.Y + 1); SetNZ(cpu, cpu.Y); break;
-    case 0xCA: cpu.X = static_cast<uint8_t>(cpu.X - 1); SetNZ(cpu, cpu.X); break;
-    case 0x88: cpu.Y = static_cast<uint8_t>(cpu.Y - 1); SetNZ(cpu, cpu.Y); break;
-    case 0x18: cpu.P &= static_cast<uint8_t>(~FlagC); break;
-    case 0x38: cpu.P |= FlagC; break;
-    case 0x58: cpu.P &= static_cast<uint8_t>(~FlagI); break;
-    case 0x78: cpu.P |= FlagI; break;
-    case 0xB8: cpu.P &= static_cast<uint8_t>(~FlagV); break;
-    case 0xD8: cpu.P &= static_cast<uint8_t>(~FlagD); break;
-    case 0xF8: cpu.P |= FlagD; break;
-    // Stack and flow
-    case 0x48: Push(cpu, cpu.A); break;
-    case 0x08: Push(cpu, cpu.P); break;
-    case 0x68: cpu.A = Pull(cpu); SetNZ(cpu, cpu.A); break;
-    case 0x28: cpu.P = static_cast<uint8_t>(Pull(cpu) | FlagU); break;
-    case 0x20: Jsr(cpu); break;
-    case 0x60: Rts(cpu); break;
-    case 0x40: Rti(cpu); break;
-    case 0x00: Brk(cpu); break;
-    case 0x4C: cpu.PC = Operand16(cpu); break;
-    case 0x6C: JmpIndirect(cpu); break;
-    case 0x10: Branch(cpu, !(cpu.P & FlagN)); break;
-    case 0x30: Branch(cpu, cpu.P & FlagN); break;
-    case 0x50: Branch(cpu, !(cpu.P & FlagV)); break;
-    case 0x70: Branch(cpu, cpu.P & FlagV); break;
-    case 0x90: Branch(cpu, !(cpu.P & FlagC)); break;
-    case 0xB0: Branch(cpu, cpu.P & FlagC); break;
-    case 0xD0: Branch(cpu, !(cpu.P & FlagZ)); break;
-    case 0xF0: Branch(cpu, cpu.P & FlagZ); break;
+#define OP(number, ...) \
+  case number:          \
+    __VA_ARGS__ break;
+#include "Vc6502/opcodes.inc"
+#undef OP
     // NOP ($EA) and the undefined opcodes: one byte, nothing else.
     default: break;
   }
@@ -449,7 +292,59 @@ void CpuInterrupt(CpuRegisters& cpu, uint8_t code) {
   cpu.PC = static_cast<uint16_t>(CpuRead(vector) | (CpuRead(static_cast<uint16_t>(vector + 1)) << 8));
 }
 
-void CpuRun(CpuRegisters& cpu) { RunLoop<false>(cpu, nullptr, nullptr); }
+// The unobserved run loop, threaded: every handler ends with the fetch of the
+// next opcode and its own jump through the 256-entry handler table, so that
+// each handler's dispatch is predicted on its own. It does exactly what
+// RunLoop does, step for step.
+void CpuRun(CpuRegisters& record) {
+  static void* Handlers[256];
+  static bool HandlersReady = false;
+  if (!HandlersReady) {
+    for (void*& handler : Handlers) handler = &&NoOperation;
+#define OP(number, ...) Handlers[number] = &&Opcode_##number;
+#include "Vc6502/opcodes.inc"
+#undef OP
+    HandlersReady = true;
+  }
+  ++RunDepth;
+  CpuRegisters cpu = record;
+  uint8_t opcode;
+
+#define FETCH_AND_DISPATCH()                                 \
+  opcode = CpuFetch(cpu.PC);                                 \
+  cpu.PC = static_cast<uint16_t>(cpu.PC + 1);                \
+  cpu.CycleBudget -= CycleTable[opcode];                     \
+  goto* Handlers[opcode]
+#define NEXT()                                 \
+  if (cpu.CycleBudget <= 0) goto SliceSpent;   \
+  FETCH_AND_DISPATCH()
+
+Start:
+  FETCH_AND_DISPATCH();
+#define OP(number, ...) \
+  Opcode_##number:      \
+  __VA_ARGS__ NEXT();
+#include "Vc6502/opcodes.inc"
+#undef OP
+NoOperation:
+  NEXT();
+
+SliceSpent:
+  record = cpu;
+  {
+    uint8_t code = nes_ppu::ScanlineStep();
+    record.CycleBudget = record.CyclesPerLine;
+    if (code == IntStop) {
+      --RunDepth;
+      return;
+    }
+    if (code != IntNone) CpuInterrupt(record, code);
+  }
+  cpu = record;
+  goto Start;
+#undef NEXT
+#undef FETCH_AND_DISPATCH
+}
 
 void CpuRunObserved(CpuRegisters& cpu, InstructionObserver observer, void* context) {
   RunLoop<true>(cpu, observer, context);

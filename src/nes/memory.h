@@ -14,7 +14,7 @@ uint8_t IoRead(uint16_t address);
 void IoWrite(uint16_t address, uint8_t value);
 
 // Decoded data read.
-inline uint8_t CpuRead(uint16_t address) {
+__attribute__((always_inline)) inline uint8_t CpuRead(uint16_t address) {
   switch (address >> 13) {
     case 0: return WorkRam[address & 0x07FF];
     case 1:
@@ -25,7 +25,7 @@ inline uint8_t CpuRead(uint16_t address) {
 }
 
 // Decoded write; writes to $8000-$FFFF go to the mapper only.
-inline void CpuWrite(uint16_t address, uint8_t value) {
+__attribute__((always_inline)) inline void CpuWrite(uint16_t address, uint8_t value) {
   switch (address >> 13) {
     case 0: WorkRam[address & 0x07FF] = value; return;
     case 1:
@@ -37,10 +37,11 @@ inline void CpuWrite(uint16_t address, uint8_t value) {
 
 // The program-stream read: no I/O side effects. Program code does not run
 // from $2000-$5FFF; there it reads $FF.
-inline uint8_t CpuFetch(uint16_t address) {
-  if (address < 0x2000) return WorkRam[address & 0x07FF];
-  if (address < 0x6000) return 0xFF;
-  return PrgWindows[address >> 13][address];
+__attribute__((always_inline)) inline uint8_t CpuFetch(uint16_t address) {
+  unsigned a = address;
+  if (a >= 0x6000) [[likely]] return PrgWindows[a >> 13][a];
+  if (a < 0x2000) return WorkRam[a & 0x07FF];
+  return 0xFF;
 }
 
 }  // namespace nes
