@@ -28,7 +28,14 @@ void CreateDebugWindow(int left, int top, int width, int height, platform::Windo
   for (int n = 1; n <= 7; ++n) {
     DebugLines[n - 1] = platform::CreateWindow("STATIC", DebugLabels[n - 1], 0, 3 + 15 * (n - 1), 190, 15,
                                                DebugWindow, 0, nullptr);
-    DebugLines[n - 1]->Visible = true;
+    DebugLines[n - 1]->Kind = platform::ControlKind::Static;
+    platform::ShowWindow(DebugLines[n - 1], true);
+  }
+  // Character height 11 pixels, normal weight; given to the lines without redraw.
+  if (const platform::Font* font = platform::CreateFont(-11, 400, "MS Sans Serif")) {
+    for (platform::Window* line : DebugLines) {
+      platform::SendMessage(line, platform::MsgSetFont, reinterpret_cast<uintptr_t>(font), 0);
+    }
   }
 }
 

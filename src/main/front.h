@@ -1,10 +1,13 @@
 // Startup, the windows, the outer message loop, commands and shutdown.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 struct Window;
 struct Msg;
+struct MenuItem;
+struct DialogTemplate;
 }
 
 namespace front {
@@ -23,13 +26,43 @@ enum Command : int {
   CmdAbout = 40010,
 };
 
-void Startup();
+extern const char* const MainClassName;   // "Farsk Window Class"
+extern const char* const DebugClassName;  // "Debug Window Class"
+
+// Dialog resources.
+enum Dialog : int { AboutDialogId = 100, InfoDialogId = 103 };
+enum DialogItem : int { InfoOkButton = 3000, AboutOkButton = 1000 };
+
+// Menu resource "101".
+std::vector<platform::MenuItem> MainMenu();
+const platform::DialogTemplate& InfoDialogTemplate();
+const platform::DialogTemplate& AboutDialogTemplate();
+
+[[noreturn]] void Startup();
+// Startup's steps before the message loop: settings, windows, frame buffer,
+// machine, the main window shown.
+void StartWindows();
 void CreateWindows();
 void InitMachine();
-void MainLoop();
+[[noreturn]] void MainLoop();
+// One turn of the message loop: dispatches the next message; with an empty
+// queue it waits for the next event when wait is set. False when nothing
+// was dispatched.
+bool MainLoopStep(bool wait);
 intptr_t MainWindowProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 intptr_t DebugWindowProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 [[noreturn]] void Shutdown();
+
+// Commands.
+void OpenRomDialog();
+// Running := 1 and the emulation goes on: in the run loop that is active
+// (a command handled inside its message pump), else in a new one that
+// returns when the emulation stops.
+void Resume();
+intptr_t InfoDialogProc(platform::Window* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+intptr_t AboutDialogProc(platform::Window* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void CloseInfoDialog(platform::Window* dialog);
+void CloseAboutDialog(platform::Window* dialog);
 
 // Dispatches one message; an I/O error raised while it is handled reaches
 // the user as an "Error" message box naming the file and the reason.

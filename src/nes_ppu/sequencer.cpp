@@ -19,6 +19,7 @@ int FrameSkip = 0;
 int FrameSkipCounter = 0;
 int SpriteZeroLine = 0;
 uint64_t FrameNumber = 0;
+uint8_t ResumedInPump = 0;
 
 void PumpMessages() {
   platform::Msg msg;
@@ -64,8 +65,11 @@ uint8_t ScanlineStep() {
     input::PollJoypads();
     PpuRegisters[2] = static_cast<uint8_t>((PpuRegisters[2] & 0xBF) | 0x80);
     if (PpuRegisters[0] & 0x80) result = Vc6502::IntNmi;
+    ResumedInPump = 0;
     PumpMessages();
     front::CountFrame();
+    if (ResumedInPump) result = Vc6502::IntNone;
+    ResumedInPump = 0;
     if (!nes::Running) result = Vc6502::IntStop;
   }
   return result;

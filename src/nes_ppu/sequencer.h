@@ -12,6 +12,11 @@ extern int FrameSkipCounter;
 extern int SpriteZeroLine;
 // Frames begun since the program started (counted at each line 240).
 extern uint64_t FrameNumber;
+// Set by a command handled in line 240's message pump that let the active
+// run loop go on after stopping it (reset, resume, speed change, a dialog
+// closed): the emulation then continues from the CPU state the command left,
+// without the interrupt the line had decided before the pump.
+extern uint8_t ResumedInPump;
 
 uint8_t ScanlineStep();
 void PumpMessages();

@@ -1,7 +1,11 @@
 #include "platform/window.h"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <map>
+
+#include "platform/files.h"
 #include "platform/framebuffer.h"
 
 namespace platform {
@@ -11,6 +15,14 @@ Backend* Current = nullptr;
 std::deque<Msg> Queue;
 std::vector<std::unique_ptr<Window>> Windows;
 uint16_t KeyStates[256];
+std::map<std::string, WindowClass> Classes;
+std::vector<std::unique_ptr<Font>> Fonts;
+
+struct DialogState {
+  bool Ended = false;
+  intptr_t Result = 0;
+};
+std::map<const Window*, DialogState> Dialogs;
 
 MenuItem* FindItem(std::vector<MenuItem>& items, int id) {
   for (MenuItem& item : items) {
@@ -42,17 +54,152 @@ Window* CreateWindow(const std::string& className, const std::string& title, int
   window->Parent = parent;
   window->Id = id;
   window->Proc = proc;
+  if (!proc) {
+    if (const WindowClass* registered = FindClass(className)) window->Proc = registered->Proc;
+  }
   Window* raw = window.get();
   Windows.push_back(std::move(window));
   CurrentBackend().WindowCreated(*raw);
   return raw;
 }
 
+bool IsWindow(const Window* window) {
+  return window && std::any_of(Windows.begin(), Windows.end(), [window](const auto& w) { return w.get() == window; });
+}
+
 void DestroyWindow(Window* window) {
-  if (!window) return;
+  if (!IsWindow(window)) return;
+  // The window hears of it first, while it still exists; then its children go.
+  SendMessage(window, MsgDestroy);
+  if (!IsWindow(window)) return;
+  for (Window* child : Children(window)) DestroyWindow(child);
   CurrentBackend().WindowDestroyed(*window);
+  Dialogs.erase(window);
   std::erase_if(Queue, [window](const Msg& m) { return m.Target == window; });
   std::erase_if(Windows, [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
+}
+
+intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (!IsWindow(window)) return 0;
+  if (window->Proc) return window->Proc(window, message, wParam, lParam);
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+void SetForegroundWindow(Window* window) {
+  if (IsWindow(window)) CurrentBackend().SetForeground(*window);
+}
+
+void RegisterClass(const WindowClass& windowClass) { Classes[windowClass.Name] = windowClass; }
+
+const WindowClass* FindClass(const std::string& name) {
+  auto found = Classes.find(name);
+  return found == Classes.end() ? nullptr : &found->second;
+}
+
+const Font* CreateFont(int height, int weight, const std::string& face) {
+  Fonts.push_back(std::make_unique<Font>(Font{face, height, weight}));
+  return Fonts.back().get();
+}
+
+std::vector<Window*> Children(const Window* parent) {
+  std::vector<Window*> out;
+  for (const auto& w : Windows) {
+    if (w->Parent == parent) out.push_back(w.get());
+  }
+  return out;
+}
+
+Window* GetDlgItem(const Window* parent, int id) {
+  for (const auto& w : Windows) {
+    if (w->Parent == parent && w->Id == id) return w.get();
+  }
+  return nullptr;
+}
+
+void SetDlgItemText(Window* parent, int id, const std::string& text) { SetWindowText(GetDlgItem(parent, id), text); }
+
+std::string GetDlgItemText(const Window* parent, int id) { return GetWindowText(GetDlgItem(parent, id)); }
+
+// The dialogs' 8-point font has an average character 6 pixels wide and 13
+// high; a dialog unit is a quarter of the one and an eighth of the other.
+int DialogUnitsToPixelsX(int units) { return units * 6 / 4; }
+int DialogUnitsToPixelsY(int units) { return units * 13 / 8; }
+
+namespace {
+// Destroys the dialog however its modal loop ends (also when a handler
+// raised an error).
+struct DialogGuard {
+  Window* Dialog;
+  ~DialogGuard() { DestroyWindow(Dialog); }
+};
+}  // namespace
+
+intptr_t DialogBox(const DialogTemplate& t, Window* owner, WindowProc proc) {
+  int left = t.X, top = t.Y;
+  if (IsWindow(owner)) {
+    left = owner->Left + DialogUnitsToPixelsX(t.X);
+    top = owner->Top + DialogUnitsToPixelsY(t.Y);
+  }
+  Window* dialog = CreateWindow("#32770", t.Caption, left, top, DialogUnitsToPixelsX(t.Width),
+                                DialogUnitsToPixelsY(t.Height), owner, t.Resource, proc);
+  dialog->IsDialog = true;
+  Dialogs[dialog] = DialogState{};
+  DialogGuard guard{dialog};
+  const Font* font = CreateFont(-t.FontPoints, t.FontWeight, t.FontFace);
+  dialog->TextFont = font;
+  for (const DialogControl& c : t.Controls) {
+    Window* control = CreateWindow(c.Kind == ControlKind::PushButton || c.Kind == ControlKind::GroupBox ? "BUTTON" : "STATIC",
+                                   c.Text, DialogUnitsToPixelsX(c.X), DialogUnitsToPixelsY(c.Y),
+                                   DialogUnitsToPixelsX(c.Width), DialogUnitsToPixelsY(c.Height), dialog, c.Id, nullptr);
+    control->Kind = c.Kind;
+    control->TextFont = font;
+    control->Visible = true;
+    CurrentBackend().WindowChanged(*control);
+  }
+  if (proc) proc(dialog, MsgInitDialog, 0, 0);
+  if (!DialogEnded(dialog)) ShowWindow(dialog, true);
+  RunModalLoop(Dialogs[dialog].Ended, dialog);
+  return Dialogs[dialog].Result;
+}
+
+bool EndDialog(Window* dialog, intptr_t result) {
+  auto found = Dialogs.find(dialog);
+  if (found == Dialogs.end() || found->second.Ended) return false;
+  found->second.Ended = true;
+  found->second.Result = result;
+  ShowWindow(dialog, false);
+  return true;
+}
+
+bool DialogEnded(const Window* dialog) {
+  auto found = Dialogs.find(dialog);
+  return found == Dialogs.end() || found->second.Ended;
+}
+
+void RunModalLoop(const bool& done, Window* modal) {
+  Msg msg;
+  while (!done) {
+    if (PeekMessage(msg)) {
+      if (msg.Message == MsgQuit) continue;
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    } else if (!done) {
+      CurrentBackend().ModalIdle(modal);
+    }
+  }
+}
+
+bool GetOpenFileName(Window* owner, const OpenFileSpec& spec, std::string& path) {
+  std::string chosen;
+  if (!CurrentBackend().OpenFileDialog(owner, spec, chosen) || chosen.empty()) return false;
+  path = chosen;
+  if (spec.ChangeFolder) {
+    std::string folder = FolderPart(chosen);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+      // The folder stays as it was; the file itself is still opened by its full path.
+    }
+  }
+  return true;
 }
 
 void SetWindowText(Window* window, const std::string& text) {
@@ -90,8 +237,12 @@ std::string GetMenuItemCaption(const Window* window, int id) {
   return item ? item->Caption : std::string();
 }
 
-intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t, intptr_t) {
+intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t) {
   if (message == MsgClose) DestroyWindow(window);
+  if (message == MsgSetFont && IsWindow(window)) {
+    window->TextFont = reinterpret_cast<const Font*>(wParam);
+    CurrentBackend().WindowChanged(*window);
+  }
   return 0;
 }
 
@@ -113,10 +264,9 @@ intptr_t DispatchMessage(const Msg& msg) {
   if (msg.Message == MsgKeyDown || msg.Message == MsgKeyUp) SetKeyDown(static_cast<int>(msg.WParam), msg.Message == MsgKeyDown);
   if (msg.Message == MsgKillFocus) ReleaseAllKeys();
   Window* target = msg.Target;
-  if (!target) return 0;
   // The window may have been destroyed after the message was posted.
-  bool alive = std::any_of(Windows.begin(), Windows.end(), [target](const auto& w) { return w.get() == target; });
-  if (!alive || !target->Proc) return 0;
+  if (!IsWindow(target)) return 0;
+  if (!target->Proc) return DefWindowProc(target, msg.Message, msg.WParam, msg.LParam);
   return target->Proc(target, msg.Message, msg.WParam, msg.LParam);
 }
 
@@ -157,6 +307,26 @@ void HeadlessBackend::Present(Window& window, const FastDib& dib, int, int) {
 
 void HeadlessBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption) {
   Boxes.push_back(Box{owner, text, caption});
+  if (OnMessageBox) OnMessageBox(text, caption);
+}
+
+void HeadlessBackend::ModalIdle(Window* modal) {
+  if (!modal) return;
+  if (!DialogAnswers.empty()) {
+    auto answer = std::move(DialogAnswers.front());
+    DialogAnswers.pop_front();
+    answer(modal);
+    return;
+  }
+  PostMessage(modal, MsgClose);
+}
+
+bool HeadlessBackend::OpenFileDialog(Window*, const OpenFileSpec& spec, std::string& path) {
+  FileDialogs.push_back(spec);
+  if (FileAnswers.empty()) return false;
+  path = FileAnswers.front();
+  FileAnswers.pop_front();
+  return !path.empty();
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,30 @@ struct MenuItem {
   std::vector<MenuItem> Items;  // a popup's items
 };
 
+// What a child control is; top-level windows are ControlNone.
+enum class ControlKind { None, Static, CentredStatic, PushButton, GroupBox };
+
+// A font as the program asks for it (height in pixels, negative: character
+// height without the internal leading).
+struct Font {
+  std::string Face;
+  int Height = 0;
+  int Weight = 400;
+};
+
+// A registered window class: what windows of the class share.
+struct WindowClass {
+  std::string Name;
+  uint32_t Style = 0;       // ClassRedrawOnResize...
+  WindowProc Proc = nullptr;
+  std::string Icon;         // icon resource name; empty: none
+  std::string Cursor;       // "arrow"
+  int Background = 0;       // system colour index + 1
+  std::string MenuName;     // empty: none
+};
+constexpr uint32_t ClassHorizontalRedraw = 0x2, ClassVerticalRedraw = 0x1;
+constexpr int ColorWindowFrame = 6, ColorButtonFace = 15;
+
 struct Window {
   std::string ClassName;
   std::string Text;
@@ -49,7 +74,37 @@ struct Window {
   Window* Parent = nullptr;
   int Id = 0;
   std::vector<MenuItem> Menu;
+  ControlKind Kind = ControlKind::None;
+  const Font* TextFont = nullptr;  // nullptr: the system font
+  bool IsDialog = false;
   void* Native = nullptr;  // the backend's own object
+};
+
+// A modal dialog box as its resource describes it, in dialog units.
+struct DialogControl {
+  int Id;
+  ControlKind Kind;
+  std::string Text;
+  int X, Y, Width, Height;
+};
+struct DialogTemplate {
+  int Resource = 0;
+  std::string Caption;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  std::string FontFace;
+  int FontPoints = 8;
+  int FontWeight = 400;
+  uint32_t Style = 0;
+  std::vector<DialogControl> Controls;
+};
+
+// The open-file dialog's settings.
+struct OpenFileSpec {
+  std::string Title;
+  std::string FilterDescription;
+  std::string FilterPattern;     // "*.nes"
+  std::string DefaultExtension;  // "nes"
+  bool ChangeFolder = true;      // the chosen file's folder becomes the current folder
 };
 
 struct Msg {
@@ -72,7 +127,18 @@ class Backend {
   virtual void WindowDestroyed(Window&) {}
   virtual void Present(Window& window, const FastDib& dib, int x, int y) = 0;
   // A modal message box with one OK button; returns when it is confirmed.
+  // Backends that wait for a person run RunModalLoop until it is closed.
   virtual void MessageBox(Window* owner, const std::string& text, const std::string& caption) = 0;
+  // Called by the modal loops when the program's queue is empty and the
+  // modal window (a dialog box, or nullptr) is still open: a toolkit waits
+  // for its next event; the headless backend answers for the user.
+  virtual void ModalIdle(Window* modal) {
+    (void)modal;
+    WaitEvents();
+  }
+  // The open-file dialog, modal to owner; true with the chosen full path.
+  virtual bool OpenFileDialog(Window* owner, const OpenFileSpec& spec, std::string& path) = 0;
+  virtual void SetForeground(Window&) {}
 };
 
 void SetBackend(Backend* backend);  // nullptr: the headless backend
@@ -89,6 +155,53 @@ void EnableWindow(Window* window, bool enabled);
 void SetMenuItemCaption(Window* window, int id, const std::string& caption);
 std::string GetMenuItemCaption(const Window* window, int id);
 intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Calls the window's procedure at once (default processing when it has none).
+intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+bool IsWindow(const Window* window);
+void SetForegroundWindow(Window* window);
+
+// Window classes. CreateWindow with a null procedure takes the class's.
+void RegisterClass(const WindowClass& windowClass);
+const WindowClass* FindClass(const std::string& name);
+
+// Fonts live until the process ends; never nullptr.
+const Font* CreateFont(int height, int weight, const std::string& face);
+
+// Children.
+Window* GetDlgItem(const Window* parent, int id);
+void SetDlgItemText(Window* parent, int id, const std::string& text);
+std::string GetDlgItemText(const Window* parent, int id);
+std::vector<Window*> Children(const Window* parent);
+
+// Dialog units to pixels for the dialogs' 8-point font.
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+
+// Modal dialog boxes: creates the dialog and its controls from the template,
+// sends MsgInitDialog to proc, shows the dialog and dispatches messages
+// until EndDialog; returns EndDialog's result. The dialog is destroyed
+// before it returns.
+intptr_t DialogBox(const DialogTemplate& dialogTemplate, Window* owner, WindowProc proc);
+// Ends the dialog's modal loop (the dialog is hidden at once); false when
+// it had already ended.
+bool EndDialog(Window* dialog, intptr_t result);
+bool DialogEnded(const Window* dialog);
+
+// Dispatches messages until done becomes true; with an empty queue the
+// backend's ModalIdle runs. The loop of dialogs, message boxes and file
+// dialogs.
+void RunModalLoop(const bool& done, Window* modal);
+
+// The open-file dialog; on success the path is the chosen file's full path
+// and, when spec.ChangeFolder is set, its folder is the current folder.
+bool GetOpenFileName(Window* owner, const OpenFileSpec& spec, std::string& path);
+
+// MsgMove's lParam: the window's outer top-left corner, signed 16 bits each.
+inline intptr_t PackPoint(int x, int y) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) | ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
+}
+inline int PointX(intptr_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+inline int PointY(intptr_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
 
 // The queue.
 void PostMessage(Window* target, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
@@ -109,10 +222,27 @@ void MessageBox(Window* owner, const std::string& text, const std::string& capti
 
 // The headless backend keeps what the program showed so that tests and the
 // runner can look at it.
+//
+// Dialogs: when a modal dialog waits with nothing queued, the next entry of
+// DialogAnswers is called with the dialog (it may look at the controls and
+// post messages, for example a click on a button); with no answer left the
+// dialog gets MsgClose, as if its close box had been clicked. The file
+// dialog takes the next entry of FileAnswers (an empty text: cancelled); with
+// none left it is cancelled. Message boxes are recorded and confirmed at
+// once, after OnMessageBox (if set) has seen them.
 class HeadlessBackend : public Backend {
  public:
   void Present(Window& window, const FastDib& dib, int x, int y) override;
   void MessageBox(Window* owner, const std::string& text, const std::string& caption) override;
+  void ModalIdle(Window* modal) override;
+  bool OpenFileDialog(Window* owner, const OpenFileSpec& spec, std::string& path) override;
+  void SetForeground(Window& window) override { Foreground = &window; }
+
+  std::deque<std::function<void(Window* dialog)>> DialogAnswers;
+  std::deque<std::string> FileAnswers;
+  std::vector<OpenFileSpec> FileDialogs;  // what each file dialog was asked
+  std::function<void(const std::string& text, const std::string& caption)> OnMessageBox;
+  Window* Foreground = nullptr;
 
   struct Box {
     Window* Owner;
@@ -131,7 +261,7 @@ HeadlessBackend& Headless();
 // Virtual-key codes used by the program.
 namespace vk {
 constexpr int Return = 13, Space = 32, Left = 37, Up = 38, Right = 39, Down = 40;
-constexpr int F5 = 116, F6 = 117, F9 = 120;
+constexpr int F1 = 112, F5 = 116, F6 = 117, F9 = 120, F12 = 123;
 constexpr int Add = 107, Subtract = 109, OemPlus = 187, OemMinus = 189;
 }  // namespace vk
 

@@ -1,0 +1,116 @@
+// Bringing the program up and taking it down: the settings, the two window
+// classes and windows, the frame buffer, the machine's one-time set-up, the
+// outer message loop and the shutdown.
+#include <cstdlib>
+
+#include "input/joypad.h"
+#include "main/debugwindow.h"
+#include "main/front.h"
+#include "main/settings.h"
+#include "main/windows.h"
+#include "nes/cartridge.h"
+#include "nes/machine.h"
+#include "nes_ppu/palette.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "snd/midi_voices.h"
+#include "Vc6502/cpu.h"
+
+namespace front {
+
+const char* const MainClassName = "Farsk Window Class";
+const char* const DebugClassName = "Debug Window Class";
+
+std::vector<platform::MenuItem> MainMenu() {
+  using platform::MenuItem;
+  const MenuItem separator{"", 0, {}};
+  return {
+      MenuItem{"File", 0, {{"Load Rom", CmdLoadRom, {}}, {"Free Rom", CmdFreeRom, {}}, separator, {"Exit", CmdExit, {}}}},
+      MenuItem{"Cpu",
+               0,
+               {{"Reset", CmdReset, {}}, {"Pause", CmdPause, {}}, separator, {"Save", CmdSave, {}}, {"Load", CmdLoad, {}}}},
+      MenuItem{"Options", 0, {{"Rom info", CmdRomInfo, {}}, {"Prefrences", CmdPreferences, {}}}},
+      MenuItem{"Help", 0, {{"About", CmdAbout, {}}}},
+  };
+}
+
+void CreateWindows() {
+  platform::WindowClass mainClass;
+  mainClass.Name = MainClassName;
+  mainClass.Style = platform::ClassHorizontalRedraw | platform::ClassVerticalRedraw;
+  mainClass.Proc = MainWindowProc;
+  mainClass.Icon = "MAINICON";
+  mainClass.Cursor = "arrow";
+  mainClass.Background = platform::ColorWindowFrame + 1;
+  mainClass.MenuName = "Farsk Window Menu";
+  platform::RegisterClass(mainClass);
+  // The window's menu is given before the backend sees the window.
+  MainWindow = platform::CreateWindow(MainClassName, "Farsk", MainLeft, MainTop, MainWidth, MainHeight, nullptr, 0,
+                                      MainWindowProc);
+  MainWindow->Menu = MainMenu();
+  platform::CurrentBackend().WindowChanged(*MainWindow);
+
+  platform::WindowClass debugClass;
+  debugClass.Name = DebugClassName;
+  debugClass.Style = platform::ClassHorizontalRedraw | platform::ClassVerticalRedraw;
+  debugClass.Proc = DebugWindowProc;
+  debugClass.Cursor = "arrow";
+  debugClass.Background = platform::ColorButtonFace + 1;
+  platform::RegisterClass(debugClass);
+  CreateDebugWindow(DebugLeft, DebugTop, DebugWidth, DebugHeight, DebugWindowProc);
+}
+
+void InitMachine() {
+  Vc6502::PowerOn();
+  LoadKeyBindings();
+  nes::PrgRom = nullptr;
+  nes::ChrRom = nullptr;
+  nes_ppu::SetPalette(1);
+  nes_ppu::FillLineTable();
+}
+
+void StartWindows() {
+  LoadSettings();
+  CreateWindows();
+  auto* frame = new platform::FastDib;
+  frame->SetSize(nes_ppu::FrameWidth, nes_ppu::FrameHeight, 8);
+  nes_ppu::FrameBuffer = frame;
+  InitMachine();
+  platform::ShowWindow(MainWindow, true);
+}
+
+void Startup() {
+  StartWindows();
+  MainLoop();
+}
+
+bool MainLoopStep(bool wait) {
+  platform::Msg msg;
+  if (platform::PeekMessage(msg)) {
+    DispatchGuarded(msg);
+    return true;
+  }
+  // Nothing is queued: wait for the toolkit's next event instead of asking
+  // again at once; the messages and their order stay the same.
+  if (wait) platform::CurrentBackend().WaitEvents();
+  return false;
+}
+
+void MainLoop() {
+  for (;;) MainLoopStep(true);
+}
+
+void Shutdown() {
+  snd::SoundClose();
+  try {
+    SaveSettings();
+  } catch (const platform::IoError& error) {
+    // The settings are lost, but the program still ends.
+    platform::MessageBox(MainWindow, error.what(), "Error");
+  }
+  delete nes_ppu::FrameBuffer;
+  nes_ppu::FrameBuffer = nullptr;
+  std::exit(1);
+}
+
+}  // namespace front
