@@ -27,8 +27,7 @@ void CreateDebugWindow(int left, int top, int width, int height, platform::Windo
                                        proc ? proc : DebugWindowProcDefault);
   for (int n = 1; n <= 7; ++n) {
     DebugLines[n - 1] = platform::CreateWindow("STATIC", DebugLabels[n - 1], 0, 3 + 15 * (n - 1), 190, 15,
-                                               DebugWindow, 0, nullptr);
-    DebugLines[n - 1]->Kind = platform::ControlKind::Static;
+                                               DebugWindow, 0, nullptr, platform::ControlKind::Static);
     platform::ShowWindow(DebugLines[n - 1], true);
   }
   // Character height 11 pixels, normal weight; given to the lines without redraw.

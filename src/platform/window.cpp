@@ -43,7 +43,7 @@ void SetBackend(Backend* backend) { Current = backend; }
 Backend& CurrentBackend() { return Current ? *Current : Headless(); }
 
 Window* CreateWindow(const std::string& className, const std::string& title, int left, int top, int width,
-                     int height, Window* parent, int id, WindowProc proc) {
+                     int height, Window* parent, int id, WindowProc proc, ControlKind kind) {
   auto window = std::make_unique<Window>();
   window->ClassName = className;
   window->Text = title;
@@ -54,6 +54,7 @@ Window* CreateWindow(const std::string& className, const std::string& title, int
   window->Parent = parent;
   window->Id = id;
   window->Proc = proc;
+  window->Kind = kind;
   if (!proc) {
     if (const WindowClass* registered = FindClass(className)) window->Proc = registered->Proc;
   }
@@ -145,13 +146,14 @@ intptr_t DialogBox(const DialogTemplate& t, Window* owner, WindowProc proc) {
   dialog->IsDialog = true;
   Dialogs[dialog] = DialogState{};
   DialogGuard guard{dialog};
-  const Font* font = CreateFont(-t.FontPoints, t.FontWeight, t.FontFace);
+  // The template gives the size in points; at 96 dots per inch 8 points is 11 pixels.
+  const Font* font = CreateFont(-((t.FontPoints * 96 + 36) / 72), t.FontWeight, t.FontFace);
   dialog->TextFont = font;
   for (const DialogControl& c : t.Controls) {
     Window* control = CreateWindow(c.Kind == ControlKind::PushButton || c.Kind == ControlKind::GroupBox ? "BUTTON" : "STATIC",
                                    c.Text, DialogUnitsToPixelsX(c.X), DialogUnitsToPixelsY(c.Y),
-                                   DialogUnitsToPixelsX(c.Width), DialogUnitsToPixelsY(c.Height), dialog, c.Id, nullptr);
-    control->Kind = c.Kind;
+                                   DialogUnitsToPixelsX(c.Width), DialogUnitsToPixelsY(c.Height), dialog, c.Id, nullptr,
+                                   c.Kind);
     control->TextFont = font;
     control->Visible = true;
     CurrentBackend().WindowChanged(*control);

@@ -146,7 +146,7 @@ Backend& CurrentBackend();
 
 // Windows.
 Window* CreateWindow(const std::string& className, const std::string& title, int left, int top, int width,
-                     int height, Window* parent, int id, WindowProc proc);
+                     int height, Window* parent, int id, WindowProc proc, ControlKind kind = ControlKind::None);
 void DestroyWindow(Window* window);
 void SetWindowText(Window* window, const std::string& text);
 std::string GetWindowText(const Window* window);

@@ -1,0 +1,23 @@
+// Farsk, the desktop program: its windows on Qt, its MIDI voices on the
+// software synthesizer when that is built in.
+#include "main/front.h"
+#include "main/screenshot.h"
+#include "platform/midi.h"
+#include "platform/qt/qt_backend.h"
+
+#if defined(FARSK_WITH_FLUIDSYNTH) && __has_include("platform/fluidsynth/fluidsynth_sink.h")
+#include "platform/fluidsynth/fluidsynth_sink.h"
+#define FARSK_SOUND 1
+#endif
+
+int main() {
+  // Both live until the process ends (Shutdown ends it from inside the
+  // message loop).
+  auto* backend = new platform::QtBackend;
+  platform::SetBackend(backend);
+#ifdef FARSK_SOUND
+  platform::SetMidiSink(new platform::FluidSynthSink);
+#endif
+  front::MakeSnapshotFolder();
+  front::Startup();
+}

@@ -1,0 +1,508 @@
+#include "platform/qt/qt_backend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+
+#include "platform/framebuffer.h"
+
+namespace {
+#include "farsk_icon.xpm"
+}
+
+namespace platform {
+namespace {
+
+class ClientWidget;
+
+// What the backend keeps for each window.
+struct Native {
+  Window* Owner = nullptr;
+  QWidget* Widget = nullptr;        // top-level, dialog or control
+  ClientWidget* Client = nullptr;   // where a top-level window's client area is drawn
+  QMenuBar* MenuBar = nullptr;
+  std::map<int, QAction*> Actions;  // menu items by command identifier
+  bool FittedOuterSize = false;
+};
+
+Native* NativeOf(const Window* window) { return window ? static_cast<Native*>(window->Native) : nullptr; }
+
+std::map<const QWidget*, Window*>& WidgetWindows() {
+  static std::map<const QWidget*, Window*> map;
+  return map;
+}
+
+QFont ToQFont(const Font& font) {
+  QFont f(QString::fromStdString(font.Face));
+  f.setStyleHint(QFont::SansSerif);
+  f.setPixelSize(font.Height < 0 ? -font.Height : (font.Height > 0 ? font.Height : 11));
+  f.setWeight(font.Weight >= 700 ? QFont::Bold : QFont::Normal);
+  return f;
+}
+
+// The client area of a top-level window: the frame buffer is drawn here,
+// at its origin, and child controls live here.
+class ClientWidget : public QWidget {
+ public:
+  ClientWidget(QWidget* parent, Window* window) : QWidget(parent), window_(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+  }
+
+  // Converts the 8-bit pixels through the colour table into the picture
+  // that paint events draw; the picture is allocated once.
+  void Take(const FastDib& dib, int x, int y) {
+    if (image_.width() != dib.Width() || image_.height() != dib.Height()) {
+      image_ = QImage(dib.Width(), dib.Height(), QImage::Format_RGB32);
+    }
+    uint32_t colours[256];
+    const RgbQuad* table = dib.Colors();
+    for (int i = 0; i < 256; ++i) {
+      colours[i] = 0xFF000000u | (uint32_t(table[i].Red) << 16) | (uint32_t(table[i].Green) << 8) | table[i].Blue;
+    }
+    for (int row = 0; row < dib.Height(); ++row) {
+      const uint8_t* in = dib.Line(row);
+      auto* out = reinterpret_cast<uint32_t*>(image_.scanLine(row));
+      for (int col = 0; col < dib.Width(); ++col) out[col] = colours[in[col]];
+    }
+    origin_ = QPoint(x, y);
+    presented_ = true;
+    paintAsked_ = false;
+    update();
+  }
+
+  const QImage& Image() const { return image_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (!image_.isNull()) painter.drawImage(origin_, image_);
+    // A paint request that no present caused (the window was uncovered,
+    // shown or resized) goes to the program as a paint message.
+    if (presented_) {
+      presented_ = false;
+    } else if (!paintAsked_) {
+      paintAsked_ = true;
+      PostMessage(window_, MsgPaint);
+    }
+  }
+
+ private:
+  Window* window_;
+  QImage image_;
+  QPoint origin_;
+  bool presented_ = false;
+  bool paintAsked_ = false;
+};
+
+// A top-level window: an optional menu bar over the client area.
+class TopWindow : public QWidget {
+ public:
+  explicit TopWindow(Window* window) : window_(window) {}
+  Native* N = nullptr;
+
+  // The outer size (frame included) is the window's size; the frame's
+  // thickness is known only once the window manager has framed it.
+  void FitOuterSize() {
+    QRect outer = frameGeometry(), inner = geometry();
+    int w = window_->Width - (outer.width() - inner.width());
+    int h = window_->Height - (outer.height() - inner.height());
+    if (w > 0 && h > 0 && (width() != w || height() != h || minimumWidth() != w)) setFixedSize(w, h);
+  }
+
+  void Arrange() {
+    int top = 0;
+    if (N->MenuBar) {
+      top = N->MenuBar->sizeHint().height();
+      N->MenuBar->setGeometry(0, 0, width(), top);
+    }
+    N->Client->setGeometry(0, top, width(), height() - top);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { Arrange(); }
+  void moveEvent(QMoveEvent*) override {
+    FitOuterSize();
+    QPoint at = frameGeometry().topLeft();
+    window_->Left = at.x();
+    window_->Top = at.y();
+    PostMessage(window_, MsgMove, 0, PackPoint(at.x(), at.y()));
+  }
+  void showEvent(QShowEvent*) override { FitOuterSize(); }
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    PostMessage(window_, MsgClose);
+  }
+  // Losing the keyboard: the keys the window held are released.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::WindowDeactivate) PostMessage(window_, MsgKillFocus);
+    return QWidget::event(event);
+  }
+
+ private:
+  Window* window_;
+};
+
+class DialogWidget : public QDialog {
+ public:
+  DialogWidget(QWidget* parent, Window* window) : QDialog(parent), window_(window) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    PostMessage(window_, MsgClose);
+  }
+  // Escape: the cancel command; the dialog procedure decides.
+  void reject() override { PostMessage(window_, MsgCommand, 2); }
+  void moveEvent(QMoveEvent*) override {
+    window_->Left = frameGeometry().x();
+    window_->Top = frameGeometry().y();
+  }
+
+ private:
+  Window* window_;
+};
+
+// Keys pressed in one of the program's top-level windows become key
+// messages of that window: every press (auto-repeated ones too) a key-down,
+// the final release a key-up. Dialogs, menus and file dialogs keep their
+// own keys.
+class KeyFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return false;
+    Window* window = QtBackend::WindowOf(widget->window());
+    if (!window || window->IsDialog || window->Parent) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    int code = VirtualKeyFromQt(key->key(), key->modifiers() & Qt::KeypadModifier);
+    if (code == 0) return false;
+    if (!window->Enabled) return true;
+    if (event->type() == QEvent::KeyPress) {
+      // lParam: repeat count 1, bit 30 set when the key was down already.
+      intptr_t lParam = 1 | (key->isAutoRepeat() ? (intptr_t(1) << 30) : 0);
+      PostMessage(window, MsgKeyDown, static_cast<uintptr_t>(code), lParam);
+    } else if (!key->isAutoRepeat()) {
+      PostMessage(window, MsgKeyUp, static_cast<uintptr_t>(code), 1 | (intptr_t(3) << 30));
+    }
+    return true;
+  }
+};
+
+KeyFilter* Keys = nullptr;
+
+void ApplyText(Window& window, Native& n) {
+  QString text = QString::fromStdString(window.Text);
+  if (auto* label = dynamic_cast<QLabel*>(n.Widget)) {
+    label->setText(text);
+  } else if (auto* button = dynamic_cast<QPushButton*>(n.Widget)) {
+    button->setText(text);
+  } else if (auto* group = dynamic_cast<QGroupBox*>(n.Widget)) {
+    group->setTitle(text);
+  } else if (n.Widget && n.Widget->isWindow()) {
+    n.Widget->setWindowTitle(text);
+  }
+}
+
+void BuildMenu(Window& window, Native& n) {
+  auto* top = static_cast<TopWindow*>(n.Widget);
+  if (!n.MenuBar) {
+    n.MenuBar = new QMenuBar(top);
+    n.MenuBar->setNativeMenuBar(false);
+    n.MenuBar->show();
+  }
+  for (const MenuItem& popup : window.Menu) {
+    QMenu* menu = n.MenuBar->addMenu(QString::fromStdString(popup.Caption));
+    for (const MenuItem& item : popup.Items) {
+      if (item.Caption.empty() && item.Id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(QString::fromStdString(item.Caption));
+      Window* target = &window;
+      int id = item.Id;
+      QObject::connect(action, &QAction::triggered, action,
+                       [target, id]() { PostMessage(target, MsgCommand, static_cast<uintptr_t>(id)); });
+      n.Actions[id] = action;
+    }
+  }
+  top->Arrange();
+}
+
+void UpdateMenuCaptions(const std::vector<MenuItem>& items, Native& n) {
+  for (const MenuItem& item : items) {
+    auto found = n.Actions.find(item.Id);
+    if (found != n.Actions.end() && !item.Caption.empty()) found->second->setText(QString::fromStdString(item.Caption));
+    UpdateMenuCaptions(item.Items, n);
+  }
+}
+
+}  // namespace
+
+int VirtualKeyFromQt(int key, bool keypad) {
+  if (keypad) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return 96 + (key - Qt::Key_0);
+    switch (key) {
+      case Qt::Key_Plus: return vk::Add;
+      case Qt::Key_Minus: return vk::Subtract;
+      case Qt::Key_Asterisk: return 106;
+      case Qt::Key_Slash: return 111;
+      case Qt::Key_Period: case Qt::Key_Comma: return 110;
+      case Qt::Key_Enter: case Qt::Key_Return: return vk::Return;
+      default: break;
+    }
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return vk::F1 + (key - Qt::Key_F1);
+  switch (key) {
+    // The digits' shifted symbols on a US keyboard are still the digit keys.
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Left: return vk::Left;
+    case Qt::Key_Up: return vk::Up;
+    case Qt::Key_Right: return vk::Right;
+    case Qt::Key_Down: return vk::Down;
+    case Qt::Key_Return: case Qt::Key_Enter: return vk::Return;
+    case Qt::Key_Space: return vk::Space;
+    case Qt::Key_Equal: case Qt::Key_Plus: return vk::OemPlus;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return vk::OemMinus;
+    case Qt::Key_Comma: case Qt::Key_Less: return 188;
+    case Qt::Key_Period: case Qt::Key_Greater: return 190;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_End: return 35;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    default: return 0;
+  }
+}
+
+namespace {
+int ArgCount = 1;
+char ProgramName[] = "farsk";
+char* Arguments[] = {ProgramName, nullptr};
+}  // namespace
+
+QtBackend::QtBackend() {
+  if (!QApplication::instance()) {
+    // The program takes no command-line arguments; Qt sees only its name.
+    app_ = new QApplication(ArgCount, Arguments);
+  }
+  QApplication::setWindowIcon(QIcon(QPixmap(farsk_icon)));
+  if (!Keys) {
+    Keys = new KeyFilter;
+    qApp->installEventFilter(Keys);
+  }
+}
+
+// The application object lives as long as the process: widgets may still
+// exist when the program ends.
+QtBackend::~QtBackend() = default;
+
+void QtBackend::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtBackend::WaitEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
+void QtBackend::ModalIdle(Window*) { WaitEvents(); }
+
+QWidget* QtBackend::Widget(const Window* window) {
+  Native* n = NativeOf(window);
+  return n ? n->Widget : nullptr;
+}
+
+QWidget* QtBackend::Client(const Window* window) {
+  Native* n = NativeOf(window);
+  if (!n) return nullptr;
+  return n->Client ? static_cast<QWidget*>(n->Client) : n->Widget;
+}
+
+QAction* QtBackend::MenuAction(const Window* window, int id) {
+  Native* n = NativeOf(window);
+  if (!n) return nullptr;
+  auto found = n->Actions.find(id);
+  return found == n->Actions.end() ? nullptr : found->second;
+}
+
+Window* QtBackend::WindowOf(const QWidget* widget) {
+  auto found = WidgetWindows().find(widget);
+  return found == WidgetWindows().end() ? nullptr : found->second;
+}
+
+void QtBackend::WindowCreated(Window& window) {
+  auto* n = new Native;
+  n->Owner = &window;
+  window.Native = n;
+  QWidget* parent = window.Parent ? Client(window.Parent) : nullptr;
+  if (window.ClassName == "#32770") {
+    auto* dialog = new DialogWidget(window.Parent ? Widget(window.Parent) : nullptr, &window);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+    dialog->setModal(true);
+    dialog->setFixedSize(window.Width, window.Height);
+    dialog->move(window.Left, window.Top);
+    dialog->setWindowTitle(QString::fromStdString(window.Text));
+    n->Widget = dialog;
+  } else if (window.ClassName == "STATIC" || window.ClassName == "BUTTON") {
+    QWidget* control = nullptr;
+    if (window.ClassName == "BUTTON" && window.Kind == ControlKind::GroupBox) {
+      control = new QGroupBox(parent);
+    } else if (window.ClassName == "BUTTON") {
+      auto* button = new QPushButton(parent);
+      Window* dialog = window.Parent;
+      int id = window.Id;
+      QObject::connect(button, &QPushButton::clicked, button,
+                       [dialog, id]() { PostMessage(dialog, MsgCommand, static_cast<uintptr_t>(id & 0xFFFF)); });
+      button->setAutoDefault(false);
+      control = button;
+    } else {
+      auto* label = new QLabel(parent);
+      label->setAlignment(window.Kind == ControlKind::CentredStatic ? (Qt::AlignHCenter | Qt::AlignTop)
+                                                                   : (Qt::AlignLeft | Qt::AlignTop));
+      label->setWordWrap(window.Kind == ControlKind::CentredStatic);
+      control = label;
+    }
+    control->setGeometry(window.Left, window.Top, window.Width, window.Height);
+    control->hide();
+    n->Widget = control;
+  } else {
+    auto* top = new TopWindow(&window);
+    top->N = n;
+    n->Widget = top;
+    n->Client = new ClientWidget(top, &window);
+    n->Client->setAutoFillBackground(true);
+    n->Client->setFocusPolicy(Qt::StrongFocus);
+    if (const WindowClass* c = FindClass(window.ClassName)) {
+      QPalette palette = n->Client->palette();
+      if (c->Background == ColorWindowFrame + 1) palette.setColor(QPalette::Window, Qt::black);
+      n->Client->setPalette(palette);
+      if (c->Icon == "MAINICON") top->setWindowIcon(QIcon(QPixmap(farsk_icon)));
+    }
+    top->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    top->setWindowTitle(QString::fromStdString(window.Text));
+    top->setFixedSize(window.Width, window.Height);
+    top->move(window.Left, window.Top);
+    top->Arrange();
+  }
+  WidgetWindows()[n->Widget] = &window;
+  ApplyText(window, *n);
+}
+
+void QtBackend::WindowChanged(Window& window) {
+  Native* n = NativeOf(&window);
+  if (!n || !n->Widget) return;
+  ApplyText(window, *n);
+  if (window.TextFont) n->Widget->setFont(ToQFont(*window.TextFont));
+  if (!window.Menu.empty()) {
+    if (n->Actions.empty()) BuildMenu(window, *n);
+    else UpdateMenuCaptions(window.Menu, *n);
+  }
+  if (n->Widget->isEnabled() != window.Enabled) n->Widget->setEnabled(window.Enabled);
+  if (n->Widget->isVisible() != window.Visible) {
+    if (!window.Visible) {
+      n->Widget->hide();
+    } else {
+      n->Widget->show();
+      if (n->Widget->isWindow()) {
+        n->Widget->raise();
+        n->Widget->activateWindow();
+        if (n->Client) n->Client->setFocus();
+      }
+    }
+  }
+}
+
+void QtBackend::WindowDestroyed(Window& window) {
+  Native* n = NativeOf(&window);
+  if (!n) return;
+  if (n->Widget) {
+    WidgetWindows().erase(n->Widget);
+    // Children are destroyed by the program before their parent; a parent's
+    // widget takes whatever Qt children are left with it.
+    n->Widget->hide();
+    delete n->Widget;
+  }
+  delete n;
+  window.Native = nullptr;
+}
+
+void QtBackend::Present(Window& window, const FastDib& dib, int x, int y) {
+  Native* n = NativeOf(&window);
+  if (!n || !n->Client) return;
+  ++Presents;
+  n->Client->Take(dib, x, y);
+}
+
+void QtBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption) {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                              QMessageBox::Ok, Widget(owner));
+  box->setWindowModality(Qt::ApplicationModal);
+  bool done = false;
+  QObject::connect(box, &QDialog::finished, box, [&done]() { done = true; });
+  box->show();
+  RunModalLoop(done, nullptr);
+  box->hide();
+  delete box;
+}
+
+bool QtBackend::OpenFileDialog(Window* owner, const OpenFileSpec& spec, std::string& path) {
+  auto* dialog = new QFileDialog(Widget(owner), QString::fromStdString(spec.Title), QDir::currentPath(),
+                                 QString::fromStdString(spec.FilterDescription + " (" + spec.FilterPattern + ")"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setDefaultSuffix(QString::fromStdString(spec.DefaultExtension));
+  dialog->setWindowModality(Qt::ApplicationModal);
+  bool done = false;
+  QObject::connect(dialog, &QDialog::finished, dialog, [&done]() { done = true; });
+  dialog->show();
+  RunModalLoop(done, nullptr);
+  bool accepted = dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+  if (accepted) path = QDir::toNativeSeparators(dialog->selectedFiles().first()).toStdString();
+  dialog->hide();
+  delete dialog;
+  return accepted;
+}
+
+void QtBackend::SetForeground(Window& window) {
+  if (QWidget* widget = Widget(&window)) {
+    widget->raise();
+    widget->activateWindow();
+  }
+}
+
+}  // namespace platform

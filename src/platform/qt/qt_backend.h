@@ -1,0 +1,51 @@
+// The desktop backend on Qt 6 Widgets. Qt's events become the program's
+// messages; Qt runs only inside the program's pumps and modal loops
+// (ProcessEvents, WaitEvents, ModalIdle).
+#pragma once
+#include <string>
+
+#include "platform/window.h"
+
+class QAction;
+class QApplication;
+class QWidget;
+
+namespace platform {
+
+class QtBackend : public Backend {
+ public:
+  // Creates the application object when there is none yet.
+  QtBackend();
+  ~QtBackend() override;
+
+  void ProcessEvents() override;
+  void WaitEvents() override;
+  void WindowCreated(Window& window) override;
+  void WindowChanged(Window& window) override;
+  void WindowDestroyed(Window& window) override;
+  void Present(Window& window, const FastDib& dib, int x, int y) override;
+  void MessageBox(Window* owner, const std::string& text, const std::string& caption) override;
+  void ModalIdle(Window* modal) override;
+  bool OpenFileDialog(Window* owner, const OpenFileSpec& spec, std::string& path) override;
+  void SetForeground(Window& window) override;
+
+  // The widget that stands for a window (the top-level widget, the dialog
+  // or the control), and the widget its client area is drawn in.
+  static QWidget* Widget(const Window* window);
+  static QWidget* Client(const Window* window);
+  // The menu action of a command identifier.
+  static QAction* MenuAction(const Window* window, int id);
+  // The window a widget stands for, or nullptr.
+  static Window* WindowOf(const QWidget* widget);
+
+  // Presents so far (each converts the picture once).
+  unsigned long Presents = 0;
+
+ private:
+  QApplication* app_ = nullptr;
+};
+
+// The Windows virtual-key code of a Qt key, or 0 when the program has none.
+int VirtualKeyFromQt(int qtKey, bool keypad);
+
+}  // namespace platform

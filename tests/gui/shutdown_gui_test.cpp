@@ -1,0 +1,150 @@
+// Ending the program: the close box and "Exit" end the process with code 1
+// after writing the settings (and the battery file of a battery-backed
+// cartridge); positions written at the end place the windows at the next
+// start. Each program runs in a child process.
+#include <sys/wait.h>
+
+#include "gui_harness.h"
+
+namespace gui {
+namespace {
+
+// Runs body in a child process with a fresh program; returns its exit code
+// (or -1 when it did not exit normally). body returning means the program
+// did not end: the child then exits with 99.
+int InChild(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    StartProgram();
+    body();
+    std::_Exit(99);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Lets the program's own message loop run until it ends the process.
+[[noreturn]] void RunMainLoop() { front::MainLoop(); }
+
+TEST(Shutdown, CloseBoxWritesTheSettingsAndEndsWithCodeOne) {
+  TempHome home;
+  int code = InChild([] {
+    Idle();
+    MainWidget()->close();  // the close box
+    RunMainLoop();
+  });
+  EXPECT_EQ(code, 1);
+  std::string file = home.SettingsFile();
+  ASSERT_FALSE(file.empty()) << "no Farsk.ini written";
+  std::string text = ReadText(file);
+  EXPECT_EQ(IniValue(text, "Farsk", "Left"), "90");
+  EXPECT_EQ(IniValue(text, "Farsk", "Top"), "90");
+  EXPECT_EQ(IniValue(text, "Debug", "Left"), "350");
+  EXPECT_EQ(IniValue(text, "Farsk", "FrameRate"), "0");
+}
+
+TEST(Shutdown, WindowPositionsAreKeptAlsoLeftOfAndAboveTheScreen) {
+  TempHome home;
+  struct Case {
+    int MainX, MainY, DebugX, DebugY;
+  };
+  for (Case c : {Case{-40, -25, -300, 7}, Case{412, 33, 15, -60}}) {
+    // The user moves both windows; where they end up is what the child
+    // reports through a file (a toolkit may adjust a requested place).
+    fs::path placed = home.Root / "placed";
+    int code = InChild([c, placed] {
+      Idle();
+      QWidget* debug = platform::QtBackend::Widget(front::DebugWindow);
+      debug->show();  // a hidden window cannot be moved by the user
+      MainWidget()->move(c.MainX, c.MainY);
+      debug->move(c.DebugX, c.DebugY);
+      Idle();
+      QPoint m = MainWidget()->frameGeometry().topLeft(), d = debug->frameGeometry().topLeft();
+      std::ofstream(placed) << m.x() << " " << m.y() << " " << d.x() << " " << d.y();
+      MainWidget()->close();
+      RunMainLoop();
+    });
+    ASSERT_EQ(code, 1);
+    std::ifstream in(placed);
+    in >> c.MainX >> c.MainY >> c.DebugX >> c.DebugY;
+    ASSERT_TRUE(in) << "the child did not say where the windows went";
+    if (c.MainX > 100) {
+      EXPECT_GT(c.MainX, 300);
+    } else {
+      EXPECT_LT(c.MainX, 0);
+      EXPECT_LT(c.MainY, 0);
+      EXPECT_LT(c.DebugX, 0);
+    }
+    std::string text = ReadText(home.SettingsFile());
+    EXPECT_EQ(IniValue(text, "Farsk", "Left"), std::to_string(c.MainX));
+    EXPECT_EQ(IniValue(text, "Farsk", "Top"), std::to_string(c.MainY));
+    EXPECT_EQ(IniValue(text, "Debug", "Left"), std::to_string(c.DebugX));
+    EXPECT_EQ(IniValue(text, "Debug", "Top"), std::to_string(c.DebugY));
+
+    // The next start places both windows there again. (The offscreen
+    // platform shifts a window whose frame would start left of or above
+    // the screen by its frame's thickness; a real display does not.)
+    code = InChild([c] {
+      Idle();
+      auto near = [](QWidget* w, int x, int y) {
+        QPoint at = w->frameGeometry().topLeft();
+        int slack = w->geometry().x() - w->frameGeometry().x();
+        return std::abs(at.x() - x) <= slack && std::abs(at.y() - y) <= slack;
+      };
+      if (!near(MainWidget(), c.MainX, c.MainY)) std::_Exit(10);
+      if (!near(platform::QtBackend::Widget(front::DebugWindow), c.DebugX, c.DebugY)) std::_Exit(11);
+      Action(front::CmdExit)->trigger();
+      RunMainLoop();
+    });
+    EXPECT_EQ(code, 1) << "10: main window misplaced, 11: debug window misplaced";
+  }
+}
+
+// A battery-backed cartridge keeps its RAM however the program ends.
+TEST(Shutdown, BatteryFileIsWrittenOnExitAndOnClose) {
+  struct Case {
+    const char* Name;
+    bool Pause;      // pause before ending
+    bool CloseBox;   // the close box instead of "Exit"
+  };
+  for (Case c : {Case{"exit running", false, false}, Case{"exit paused", true, false},
+                 Case{"close running", false, true}, Case{"close paused", true, true}}) {
+    TempHome home;
+    std::string rom = home.CopyCartridge("frontend.nes", "battery.nes");
+    int code = InChild([c, rom] {
+      FrameScript script(Frames(3) + std::vector<FrameScript::Step>{[c] {
+        if (c.Pause) {
+          Action(front::CmdPause)->trigger();
+        } else if (c.CloseBox) {
+          MainWidget()->close();
+        } else {
+          Action(front::CmdExit)->trigger();
+        }
+      }});
+      FrameScript* keep = &script;
+      (void)keep;
+      WhenShown<QFileDialog>([rom](QFileDialog* dialog) {
+        dialog->selectFile(QString::fromStdString(rom));
+        static_cast<QDialog*>(dialog)->accept();
+      });
+      Action(front::CmdLoadRom)->trigger();
+      Idle();
+      // Paused now: end it from the idle loop.
+      if (c.CloseBox) MainWidget()->close();
+      else Action(front::CmdExit)->trigger();
+      RunMainLoop();
+    });
+    EXPECT_EQ(code, 1) << c.Name;
+    fs::path battery = fs::path(rom).parent_path() / "battery.sav";
+    ASSERT_TRUE(fs::exists(battery)) << c.Name;
+    EXPECT_EQ(fs::file_size(battery), 32768u) << c.Name;
+    std::ifstream in(battery, std::ios::binary);
+    EXPECT_EQ(in.get(), 1) << c.Name << ": the start counted in cartridge RAM";
+    EXPECT_FALSE(home.SettingsFile().empty()) << c.Name;
+  }
+}
+
+}  // namespace
+}  // namespace gui
