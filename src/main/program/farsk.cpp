@@ -5,7 +5,7 @@
 #include "platform/midi.h"
 #include "platform/qt/qt_backend.h"
 
-#if defined(FARSK_WITH_FLUIDSYNTH) && __has_include("platform/fluidsynth/fluidsynth_sink.h")
+#ifdef FARSK_WITH_FLUIDSYNTH
 #include "platform/fluidsynth/fluidsynth_sink.h"
 #define FARSK_SOUND 1
 #endif
