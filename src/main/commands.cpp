@@ -152,14 +152,14 @@ void Resume() {
 }
 
 void OpenRomDialog() {
-  platform::OpenFileSpec spec;
-  spec.Title = "Load Nes Rom";
-  spec.FilterDescription = "iNes File Format";
-  spec.FilterPattern = "*.nes";
-  spec.DefaultExtension = "nes";
-  spec.ChangeFolder = true;
+  platform::OpenFileOptions options;
+  options.Title = "Load Nes Rom";
+  options.FilterDescription = "iNes File Format";
+  options.FilterPattern = "*.nes";
+  options.DefaultExtension = "nes";
+  options.ChangeFolder = true;
   std::string path;
-  if (!platform::GetOpenFileName(MainWindow, spec, path)) return;
+  if (!platform::GetOpenFileName(MainWindow, options, path)) return;
   // Opening the cartridge: the previous one is closed and freed, the new
   // one loaded, started and reset; then it runs as any resumed emulation.
   if (!nes::PrepareCartridge(path)) return;

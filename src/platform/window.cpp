@@ -191,11 +191,11 @@ void RunModalLoop(const bool& done, Window* modal) {
   }
 }
 
-bool GetOpenFileName(Window* owner, const OpenFileSpec& spec, std::string& path) {
+bool GetOpenFileName(Window* owner, const OpenFileOptions& options, std::string& path) {
   std::string chosen;
-  if (!CurrentBackend().OpenFileDialog(owner, spec, chosen) || chosen.empty()) return false;
+  if (!CurrentBackend().OpenFileDialog(owner, options, chosen) || chosen.empty()) return false;
   path = chosen;
-  if (spec.ChangeFolder) {
+  if (options.ChangeFolder) {
     std::string folder = FolderPart(chosen);
     if (!folder.empty() && chdir(folder.c_str()) != 0) {
       // The folder stays as it was; the file itself is still opened by its full path.
@@ -323,8 +323,8 @@ void HeadlessBackend::ModalIdle(Window* modal) {
   PostMessage(modal, MsgClose);
 }
 
-bool HeadlessBackend::OpenFileDialog(Window*, const OpenFileSpec& spec, std::string& path) {
-  FileDialogs.push_back(spec);
+bool HeadlessBackend::OpenFileDialog(Window*, const OpenFileOptions& options, std::string& path) {
+  FileDialogs.push_back(options);
   if (FileAnswers.empty()) return false;
   path = FileAnswers.front();
   FileAnswers.pop_front();

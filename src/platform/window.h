@@ -99,7 +99,7 @@ struct DialogTemplate {
 };
 
 // The open-file dialog's settings.
-struct OpenFileSpec {
+struct OpenFileOptions {
   std::string Title;
   std::string FilterDescription;
   std::string FilterPattern;     // "*.nes"
@@ -137,7 +137,7 @@ class Backend {
     WaitEvents();
   }
   // The open-file dialog, modal to owner; true with the chosen full path.
-  virtual bool OpenFileDialog(Window* owner, const OpenFileSpec& spec, std::string& path) = 0;
+  virtual bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) = 0;
   virtual void SetForeground(Window&) {}
 };
 
@@ -193,8 +193,8 @@ bool DialogEnded(const Window* dialog);
 void RunModalLoop(const bool& done, Window* modal);
 
 // The open-file dialog; on success the path is the chosen file's full path
-// and, when spec.ChangeFolder is set, its folder is the current folder.
-bool GetOpenFileName(Window* owner, const OpenFileSpec& spec, std::string& path);
+// and, when options.ChangeFolder is set, its folder is the current folder.
+bool GetOpenFileName(Window* owner, const OpenFileOptions& options, std::string& path);
 
 // MsgMove's lParam: the window's outer top-left corner, signed 16 bits each.
 inline intptr_t PackPoint(int x, int y) {
@@ -235,12 +235,12 @@ class HeadlessBackend : public Backend {
   void Present(Window& window, const FastDib& dib, int x, int y) override;
   void MessageBox(Window* owner, const std::string& text, const std::string& caption) override;
   void ModalIdle(Window* modal) override;
-  bool OpenFileDialog(Window* owner, const OpenFileSpec& spec, std::string& path) override;
+  bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) override;
   void SetForeground(Window& window) override { Foreground = &window; }
 
   std::deque<std::function<void(Window* dialog)>> DialogAnswers;
   std::deque<std::string> FileAnswers;
-  std::vector<OpenFileSpec> FileDialogs;  // what each file dialog was asked
+  std::vector<OpenFileOptions> FileDialogs;  // what each file dialog was asked
   std::function<void(const std::string& text, const std::string& caption)> OnMessageBox;
   Window* Foreground = nullptr;
 

@@ -479,13 +479,13 @@ void QtBackend::MessageBox(Window* owner, const std::string& text, const std::st
   delete box;
 }
 
-bool QtBackend::OpenFileDialog(Window* owner, const OpenFileSpec& spec, std::string& path) {
-  auto* dialog = new QFileDialog(Widget(owner), QString::fromStdString(spec.Title), QDir::currentPath(),
-                                 QString::fromStdString(spec.FilterDescription + " (" + spec.FilterPattern + ")"));
+bool QtBackend::OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) {
+  auto* dialog = new QFileDialog(Widget(owner), QString::fromStdString(options.Title), QDir::currentPath(),
+                                 QString::fromStdString(options.FilterDescription + " (" + options.FilterPattern + ")"));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setDefaultSuffix(QString::fromStdString(spec.DefaultExtension));
+  dialog->setDefaultSuffix(QString::fromStdString(options.DefaultExtension));
   dialog->setWindowModality(Qt::ApplicationModal);
   bool done = false;
   QObject::connect(dialog, &QDialog::finished, dialog, [&done]() { done = true; });

@@ -26,7 +26,7 @@ class QtBackend : public Backend {
   void Present(Window& window, const FastDib& dib, int x, int y) override;
   void MessageBox(Window* owner, const std::string& text, const std::string& caption) override;
   void ModalIdle(Window* modal) override;
-  bool OpenFileDialog(Window* owner, const OpenFileSpec& spec, std::string& path) override;
+  bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) override;
   void SetForeground(Window& window) override;
 
   // The widget that stands for a window (the top-level widget, the dialog
