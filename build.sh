@@ -12,7 +12,7 @@ PACKAGES=(
   cc65                                 # ca65/ld65 for our cartridges
   qt6-base-dev                         # the desktop front end
   libfluidsynth-dev timgm6mb-soundfont # the synthesizer and its SoundFont
-  xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
+  libx11-dev xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
 )
 
 install_missing() {
