@@ -169,8 +169,11 @@ void WriteProfileString(const std::string& section, const std::string& key, cons
   if (!ReadLines(path, lines, error)) throw IoError(path, std::strerror(error));
 
   const std::string newEnd = lines.Crlf ? "\r\n" : "\n";
-  // A last line without a line end gets one before anything follows it.
-  if (!lines.Ends.empty() && lines.Ends.back().empty()) lines.Ends.back() = newEnd;
+  // A last line without a line end gets one before anything follows it. A
+  // lone carriage return does not end a line when the file is read again,
+  // so it is completed as well: otherwise what follows would join that line
+  // and a section appended there would not be found again.
+  if (!lines.Ends.empty() && (lines.Ends.back().empty() || lines.Ends.back().back() != '\n')) lines.Ends.back() = newEnd;
   size_t end = 0;
   size_t header = FindSection(lines, section, end);
   if (header == std::string::npos) {
