@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "temp_folder.h"
+#include "../temp_folder.h"
 
 namespace farsk_test {
 
