@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-base-dev                         # the desktop front end
   libfluidsynth-dev timgm6mb-soundfont # the synthesizer and its SoundFont
   libx11-dev xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
+  clang libclang-rt-14-dev             # the fuzz targets (fuzz/run.sh)
 )
 
 install_missing() {
