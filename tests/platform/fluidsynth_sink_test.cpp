@@ -12,6 +12,10 @@
 #include "platform/audio_measure.h"
 #include "platform/files.h"
 #include "platform/fluidsynth/fluidsynth_sink.h"
+#include "platform/fluidsynth/synth_setup.h"
+#include "platform/fluidsynth/wav_renderer.h"
+#include "runner.h"
+#include "temp_folder.h"
 #include "snd/midi_voices.h"
 
 namespace {
@@ -70,6 +74,34 @@ TEST(FluidSynthSink, ADriverThatCannotOpenLeavesTheOutputSilent) {
   EXPECT_FALSE(sink.Failure().empty());
   snd::SoundClose();
   platform::SetMidiSink(nullptr);
+}
+
+// A machine without a General MIDI SoundFont: the output counts as a device
+// that could not be opened, the game runs on silently, and a WAV render
+// says why it cannot be made.
+TEST(FluidSynthSink, WithoutASoundFontTheGameRunsSilently) {
+  farsk_test::TempFolder empty;
+  platform::fluid::SetSoundFontSearchRoot(empty.Path());
+  EXPECT_EQ(platform::fluid::FindSoundFont(), "");
+  platform::FluidSynthSink sink;
+  platform::SetMidiSink(&sink);
+  farsk_tools::RunOptions options;
+  options.Rom = std::string(FARSK_CART_DIR) + "/square_a440.nes";
+  options.Frames = 120;
+  farsk_tools::RunResult result = farsk_tools::Run(options);
+  EXPECT_EQ(result.ExitCode, 0) << result.Error;
+  EXPECT_EQ(result.Frames, 120u);
+  EXPECT_EQ(snd::SoundMode, 1);
+  EXPECT_EQ(snd::MidiHandle, nullptr);
+  EXPECT_FALSE(sink.Failure().empty());
+
+  farsk_tools::RunOptions wav = options;
+  wav.WavFile = empty / "a.wav";
+  result = farsk_tools::Run(wav);
+  EXPECT_NE(result.ExitCode, 0);
+  EXPECT_FALSE(result.Error.empty());
+  platform::SetMidiSink(nullptr);
+  platform::fluid::SetSoundFontSearchRoot("");
 }
 
 }  // namespace

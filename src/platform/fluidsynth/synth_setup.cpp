@@ -12,6 +12,12 @@
 
 namespace platform::fluid {
 
+namespace {
+std::string SearchRoot;
+}  // namespace
+
+void SetSoundFontSearchRoot(const std::string& root) { SearchRoot = root; }
+
 std::string FindSoundFont() {
   namespace fs = std::filesystem;
   static const char* const Preferred[] = {
@@ -21,11 +27,12 @@ std::string FindSoundFont() {
   static const char* const Folders[] = {"/usr/share/sounds/sf2", "/usr/share/soundfonts", "/usr/local/share/soundfonts"};
   std::error_code ec;
   for (const char* path : Preferred) {
-    if (fs::is_regular_file(path, ec)) return path;  // follows the alternatives link
+    std::string full = SearchRoot + path;
+    if (fs::is_regular_file(full, ec)) return full;  // follows the alternatives link
   }
   for (const char* folder : Folders) {
     std::vector<std::string> found;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(SearchRoot + folder, ec), end; !ec && it != end; it.increment(ec)) {
       std::string ext = it->path().extension().string();
       std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
       if (ext == ".sf2" && fs::is_regular_file(it->path(), ec)) found.push_back(it->path().string());

@@ -13,6 +13,9 @@ namespace platform::fluid {
 // The first General MIDI SoundFont at the system's standard places, or ""
 // when there is none.
 std::string FindSoundFont();
+// Looks for the SoundFont below `root` instead of "/" (tests use an empty
+// folder to stand for a machine without a SoundFont).
+void SetSoundFontSearchRoot(const std::string& root);
 
 // Keeps FluidSynth from printing to the terminal: a missing device or
 // SoundFont is reported through the results, not by the library.
