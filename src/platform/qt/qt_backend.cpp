@@ -19,8 +19,15 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTimer>
+#include <QRegion>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/framebuffer.h"
 
@@ -41,6 +48,12 @@ struct Native {
   QMenuBar* MenuBar = nullptr;
   std::map<int, QAction*> Actions;  // menu items by command identifier
   bool FittedOuterSize = false;
+  // What the widget was last given: a window whose text or font did not
+  // change costs no toolkit work (the debug window's frame-rate line is
+  // written every frame, and changes about once a second).
+  std::string AppliedText;
+  bool TextApplied = false;
+  const Font* AppliedFont = nullptr;
 };
 
 Native* NativeOf(const Window* window) { return window ? static_cast<Native*>(window->Native) : nullptr; }
@@ -58,42 +71,84 @@ QFont ToQFont(const Font& font) {
   return f;
 }
 
+// One line of 8-bit pixels through the colour table into 32-bit pixels.
+void ConvertLine(const uint8_t* __restrict in, uint32_t* __restrict out, const uint32_t* __restrict colours,
+                 int width) {
+  int col = 0;
+  for (; col + 8 <= width; col += 8) {
+    out[col] = colours[in[col]];
+    out[col + 1] = colours[in[col + 1]];
+    out[col + 2] = colours[in[col + 2]];
+    out[col + 3] = colours[in[col + 3]];
+    out[col + 4] = colours[in[col + 4]];
+    out[col + 5] = colours[in[col + 5]];
+    out[col + 6] = colours[in[col + 6]];
+    out[col + 7] = colours[in[col + 7]];
+  }
+  for (; col < width; ++col) out[col] = colours[in[col]];
+}
+
 // The client area of a top-level window: the frame buffer is drawn here,
 // at its origin, and child controls live here.
 class ClientWidget : public QWidget {
  public:
   ClientWidget(QWidget* parent, Window* window) : QWidget(parent), window_(window) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // paintEvent covers every pixel itself: the picture, and the window's
+    // background where the picture does not reach.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    flushTimer_.setSingleShot(true);
+    QObject::connect(&flushTimer_, &QTimer::timeout, this, [this]() { Flush(); });
+    sinceFlush_.start();
   }
 
-  // Converts the 8-bit pixels through the colour table into the picture
-  // that paint events draw; the picture is allocated once.
+  // A present: the frame's 8-bit pixels and colour table are kept (the
+  // program draws the next frame into the same buffer), and the picture is
+  // brought up to date and repainted at once, or, when the last repaint is
+  // less than FlushInterval old, by a timer at the end of that interval:
+  // the window shows every present's picture within a few milliseconds,
+  // and the toolkit repaints no more often than any screen can show.
   void Take(const FastDib& dib, int x, int y) {
-    if (image_.width() != dib.Width() || image_.height() != dib.Height()) {
-      image_ = QImage(dib.Width(), dib.Height(), QImage::Format_RGB32);
+    const int width = dib.Width(), height = dib.Height();
+    if (width != pendingWidth_ || height != pendingHeight_) {
+      pending_.assign(static_cast<size_t>(width) * height, 0);
+      pendingWidth_ = width;
+      pendingHeight_ = height;
     }
-    uint32_t colours[256];
+    for (int row = 0; row < height; ++row) {
+      std::memcpy(pending_.data() + static_cast<size_t>(row) * width, dib.Line(row), static_cast<size_t>(width));
+    }
     const RgbQuad* table = dib.Colors();
     for (int i = 0; i < 256; ++i) {
-      colours[i] = 0xFF000000u | (uint32_t(table[i].Red) << 16) | (uint32_t(table[i].Green) << 8) | table[i].Blue;
+      pendingColours_[i] =
+          0xFF000000u | (uint32_t(table[i].Red) << 16) | (uint32_t(table[i].Green) << 8) | table[i].Blue;
     }
-    for (int row = 0; row < dib.Height(); ++row) {
-      const uint8_t* in = dib.Line(row);
-      auto* out = reinterpret_cast<uint32_t*>(image_.scanLine(row));
-      for (int col = 0; col < dib.Width(); ++col) out[col] = colours[in[col]];
-    }
-    origin_ = QPoint(x, y);
-    presented_ = true;
+    pendingOrigin_ = QPoint(x, y);
+    hasPending_ = true;
+    // The program has drawn; a later paint request that no present caused
+    // goes to it again.
     paintAsked_ = false;
-    update();
+    if (flushTimer_.isActive()) return;
+    const qint64 since = sinceFlush_.elapsed();
+    if (since >= FlushInterval) {
+      Flush();
+    } else {
+      flushTimer_.start(static_cast<int>(FlushInterval - since));
+    }
   }
 
-  const QImage& Image() const { return image_; }
-
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
+    Convert();
     QPainter painter(this);
-    if (!image_.isNull()) painter.drawImage(origin_, image_);
+    const QRect asked = event->rect();
+    QRect picture;
+    if (!image_.isNull()) {
+      picture = QRect(origin_, image_.size()) & asked;
+      if (!picture.isEmpty()) painter.drawImage(picture.topLeft(), image_, picture.translated(-origin_));
+    }
+    for (const QRect& rest : QRegion(asked).subtracted(QRegion(picture))) {
+      painter.fillRect(rest, palette().color(QPalette::Window));
+    }
     // A paint request that no present caused (the window was uncovered,
     // shown or resized) goes to the program as a paint message.
     if (presented_) {
@@ -105,9 +160,94 @@ class ClientWidget : public QWidget {
   }
 
  private:
+  static constexpr qint64 FlushInterval = 5;  // milliseconds
+
+  void Flush() {
+    flushTimer_.stop();
+    sinceFlush_.restart();
+    QRect changed = Convert();
+    if (changed.isEmpty()) return;  // the window shows this picture already
+    presented_ = true;
+    update(changed);
+  }
+
+  // Converts the kept pixels through the kept colour table into the
+  // picture, allocated once: only the part of each line that differs from
+  // what the picture shows (all of it when the colour table or the place
+  // changed). Returns the changed rectangle of the client area.
+  QRect Convert() {
+    if (!hasPending_) return {};
+    hasPending_ = false;
+    const int width = pendingWidth_, height = pendingHeight_;
+    bool whole = false;
+    if (image_.width() != width || image_.height() != height) {
+      image_ = QImage(width, height, QImage::Format_RGB32);
+      shown_.assign(static_cast<size_t>(width) * height, 0);
+      whole = true;
+    }
+    if (std::memcmp(pendingColours_, colours_, sizeof colours_) != 0) {
+      std::memcpy(colours_, pendingColours_, sizeof colours_);
+      whole = true;
+    }
+    if (origin_ != pendingOrigin_) whole = true;
+    origin_ = pendingOrigin_;
+
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    int top = height, bottom = -1, left = width, right = -1;
+    for (int row = 0; row < height; ++row) {
+      const uint8_t* in = pending_.data() + static_cast<size_t>(row) * width;
+      uint8_t* seen = shown_.data() + static_cast<size_t>(row) * width;
+      int first = 0, end = width;
+      if (!whole && !ChangedSpan(in, seen, width, first, end)) continue;
+      ConvertLine(in + first, reinterpret_cast<uint32_t*>(bits + row * stride) + first, colours_, end - first);
+      std::memcpy(seen + first, in + first, static_cast<size_t>(end - first));
+      top = std::min(top, row);
+      bottom = row;
+      left = std::min(left, first);
+      right = std::max(right, end);
+    }
+    if (bottom < top) return {};
+    return QRect(origin_.x() + left, origin_.y() + top, right - left, bottom - top + 1);
+  }
+
+  // The columns [first, end) of a line that hold pixels other than the
+  // ones shown, compared eight at a time; false when the line is unchanged.
+  static bool ChangedSpan(const uint8_t* in, const uint8_t* seen, int width, int& first, int& end) {
+    auto chunk = [](const uint8_t* p) {
+      uint64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    const int whole = width - width % 8;
+    int lo = 0;
+    while (lo < whole && chunk(in + lo) == chunk(seen + lo)) lo += 8;
+    while (lo < width && in[lo] == seen[lo]) ++lo;
+    if (lo == width) return false;
+    int hi = width;
+    while (hi > whole && in[hi - 1] == seen[hi - 1]) --hi;
+    if (hi == whole) {
+      while (hi - 8 >= lo && chunk(in + hi - 8) == chunk(seen + hi - 8)) hi -= 8;
+    }
+    first = lo;
+    end = hi;
+    return true;
+  }
+
   Window* window_;
+  // The last present, not yet converted when hasPending_ is set.
+  std::vector<uint8_t> pending_;
+  int pendingWidth_ = 0, pendingHeight_ = 0;
+  uint32_t pendingColours_[256] = {};
+  QPoint pendingOrigin_;
+  bool hasPending_ = false;
+  // The picture, the 8-bit pixels and the colour table it was converted from.
   QImage image_;
+  std::vector<uint8_t> shown_;
+  uint32_t colours_[256] = {};
   QPoint origin_;
+  QTimer flushTimer_;
+  QElapsedTimer sinceFlush_;
   bool presented_ = false;
   bool paintAsked_ = false;
 };
@@ -210,6 +350,9 @@ class KeyFilter : public QObject {
 KeyFilter* Keys = nullptr;
 
 void ApplyText(Window& window, Native& n) {
+  if (n.TextApplied && n.AppliedText == window.Text) return;
+  n.AppliedText = window.Text;
+  n.TextApplied = true;
   QString text = QString::fromStdString(window.Text);
   if (auto* label = dynamic_cast<QLabel*>(n.Widget)) {
     label->setText(text);
@@ -403,7 +546,6 @@ void QtBackend::WindowCreated(Window& window) {
     top->N = n;
     n->Widget = top;
     n->Client = new ClientWidget(top, &window);
-    n->Client->setAutoFillBackground(true);
     n->Client->setFocusPolicy(Qt::StrongFocus);
     if (const WindowClass* c = FindClass(window.ClassName)) {
       QPalette palette = n->Client->palette();
@@ -426,7 +568,10 @@ void QtBackend::WindowChanged(Window& window) {
   Native* n = NativeOf(&window);
   if (!n || !n->Widget) return;
   ApplyText(window, *n);
-  if (window.TextFont) n->Widget->setFont(ToQFont(*window.TextFont));
+  if (window.TextFont && window.TextFont != n->AppliedFont) {
+    n->Widget->setFont(ToQFont(*window.TextFont));
+    n->AppliedFont = window.TextFont;
+  }
   if (!window.Menu.empty()) {
     if (n->Actions.empty()) BuildMenu(window, *n);
     else UpdateMenuCaptions(window.Menu, *n);
