@@ -304,6 +304,7 @@ void CpuRun(CpuRegisters& record) {
 #define OP(number, ...) Handlers[number] = &&Opcode_##number;
 #include "Vc6502/opcodes.inc"
 #undef OP
+    Handlers[0x4C] = &&JumpAbsolute;
     HandlersReady = true;
   }
   ++RunDepth;
@@ -328,6 +329,20 @@ Start:
 #undef OP
 NoOperation:
   NEXT();
+
+  // JMP absolute. A jump to itself is the usual way to wait for the next
+  // interrupt: nothing changes but the budget, which the repeated jump
+  // would use up three cycles at a time; it is charged in one step, to
+  // exactly the value the repetitions leave (between -2 and 0).
+JumpAbsolute : {
+  const uint16_t at = static_cast<uint16_t>(cpu.PC - 1);
+  cpu.PC = Operand16(cpu);
+  if (cpu.PC == at && cpu.CycleBudget > 0) {
+    const int32_t cost = CycleTable[0x4C];
+    cpu.CycleBudget -= (cpu.CycleBudget + cost - 1) / cost * cost;
+  }
+  NEXT();
+}
 
 SliceSpent:
   record = cpu;
