@@ -14,6 +14,7 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont # the synthesizer and its SoundFont
   libx11-dev xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
   clang libclang-rt-14-dev             # the fuzz targets (fuzz/run.sh)
+  valgrind time                        # bench/figures.sh
 )
 
 install_missing() {
