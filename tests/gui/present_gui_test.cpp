@@ -123,19 +123,21 @@ TEST_F(Present, PresentsInQuickSuccessionStillReachTheWindow) {
   nes_ppu::PresentFrame();
   // A burst of presents, far faster than a screen shows them; the last one
   // is what the window must show once the toolkit has had its turn.
+  int paintsBeforeLast = 0;
   for (int n = 2; n <= 20; ++n) {
     Fill([](int x, int y) { return static_cast<uint8_t>((x ^ y) & 0x3F); });
     Dib->Line(n)[n] = static_cast<uint8_t>(0x40 + n);
+    paintsBeforeLast = counter.Paints;
     nes_ppu::PresentFrame();
     QCoreApplication::processEvents();
   }
-  int paintsAfterBurst = counter.Paints;
   // Within a short while the last picture is painted without any further
-  // present.
+  // present (at once when the machine was slow enough, else when the
+  // repaint interval has passed).
   QElapsedTimer waited;
   waited.start();
-  while (counter.Paints == paintsAfterBurst && waited.elapsed() < 2000) QCoreApplication::processEvents();
-  EXPECT_GT(counter.Paints, paintsAfterBurst) << "the last present was never painted";
+  while (counter.Paints == paintsBeforeLast && waited.elapsed() < 2000) QCoreApplication::processEvents();
+  EXPECT_GT(counter.Paints, paintsBeforeLast) << "the last present was never painted";
   MainClient()->removeEventFilter(&counter);
   ExpectShowsFrameBuffer("after the burst");
 }
