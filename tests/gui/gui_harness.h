@@ -3,6 +3,7 @@
 // emulation runs.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -215,6 +216,22 @@ inline std::vector<std::string> TextsOf(QWidget* dialog) {
     if (auto* label = qobject_cast<QLabel*>(child)) texts.push_back(label->text().toStdString());
   }
   return texts;
+}
+
+// Runs body in a child process with a fresh program; returns its exit code
+// (or -1 when it did not exit normally). body returning means the program
+// did not end: the child then exits with 99.
+inline int InChild(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    StartProgram();
+    body();
+    std::_Exit(99);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace gui

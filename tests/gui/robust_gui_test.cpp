@@ -12,18 +12,6 @@
 namespace gui {
 namespace {
 
-int InChild(const std::function<void()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    StartProgram();
-    body();
-    std::_Exit(99);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Every close of the dialog resumes the game; the run loops must not pile
 // up one on the other.

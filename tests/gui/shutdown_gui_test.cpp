@@ -9,21 +9,6 @@
 namespace gui {
 namespace {
 
-// Runs body in a child process with a fresh program; returns its exit code
-// (or -1 when it did not exit normally). body returning means the program
-// did not end: the child then exits with 99.
-int InChild(const std::function<void()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    StartProgram();
-    body();
-    std::_Exit(99);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Lets the program's own message loop run until it ends the process.
 [[noreturn]] void RunMainLoop() { front::MainLoop(); }
