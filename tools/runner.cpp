@@ -9,6 +9,7 @@
 #include "disassembler.h"
 #include "input/joypad.h"
 #include "main/debugwindow.h"
+#include "main/front.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
@@ -207,6 +208,7 @@ struct MidiOutputs {
 void StartHeadless() {
   static RunnerBackend backend;
   platform::SetBackend(&backend);
+  platform::SetModalDispatcher(front::DispatchGuarded);
   if (Started) {
     // In-process callers (tests) may have drawn into a frame buffer of
     // their own in between.

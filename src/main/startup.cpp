@@ -70,6 +70,7 @@ void InitMachine() {
 }
 
 void StartWindows() {
+  platform::SetModalDispatcher(DispatchGuarded);
   LoadSettings();
   CreateWindows();
   auto* frame = new platform::FastDib;

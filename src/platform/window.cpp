@@ -178,13 +178,23 @@ bool DialogEnded(const Window* dialog) {
   return found == Dialogs.end() || found->second.Ended;
 }
 
+namespace {
+MessageDispatcher ModalDispatcher = nullptr;
+}  // namespace
+
+void SetModalDispatcher(MessageDispatcher dispatcher) { ModalDispatcher = dispatcher; }
+
 void RunModalLoop(const bool& done, Window* modal) {
   Msg msg;
   while (!done) {
     if (PeekMessage(msg)) {
       if (msg.Message == MsgQuit) continue;
       TranslateMessage(msg);
-      DispatchMessage(msg);
+      if (ModalDispatcher) {
+        ModalDispatcher(msg);
+      } else {
+        DispatchMessage(msg);
+      }
     } else if (!done) {
       CurrentBackend().ModalIdle(modal);
     }

@@ -189,8 +189,11 @@ bool DialogEnded(const Window* dialog);
 
 // Dispatches messages until done becomes true; with an empty queue the
 // backend's ModalIdle runs. The loop of dialogs, message boxes and file
-// dialogs.
+// dialogs. It hands each message to the modal dispatcher: DispatchMessage
+// unless the program installed its own (one that reports errors).
 void RunModalLoop(const bool& done, Window* modal);
+using MessageDispatcher = intptr_t (*)(const Msg& msg);
+void SetModalDispatcher(MessageDispatcher dispatcher);  // nullptr: DispatchMessage
 
 // The open-file dialog; on success the path is the chosen file's full path
 // and, when options.ChangeFolder is set, its folder is the current folder.

@@ -72,4 +72,31 @@ TEST(GuardedDispatch, AFailedSaveDuringEmulationLetsTheGameRunOn) {
   EXPECT_FALSE(std::filesystem::exists(folder / "Game.st"));
 }
 
+// A file error raised while a dialog holds the program in its modal loop is
+// reported there too, and the dialog goes on until it is closed.
+intptr_t ClosingDialogProc(platform::Window* dialog, uint32_t message, uintptr_t, intptr_t) {
+  if (message == platform::MsgClose) platform::EndDialog(dialog, 7);
+  return 0;
+}
+
+TEST(GuardedDispatch, AnIoErrorInsideADialogsLoopBecomesAnErrorBox) {
+  FrameStopper backend;
+  platform::SetModalDispatcher(front::DispatchGuarded);
+  platform::Window* window = platform::CreateWindow("Test Window Class", "test", 0, 0, 10, 10, nullptr, 0, RaisingProc);
+  backend.DialogAnswers.push_back([window](platform::Window*) {
+    platform::PostMessage(window, 0x8001);
+    platform::PostMessage(window, 0x8003);
+  });
+  platform::DialogTemplate t;
+  t.Caption = "Test";
+  intptr_t result = 0;
+  ASSERT_NO_THROW(result = platform::DialogBox(t, nullptr, ClosingDialogProc));
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(Handled, (std::vector<uint32_t>{0x8001, 0x8003}));
+  ASSERT_EQ(backend.Boxes.size(), 1u);
+  EXPECT_EQ(backend.Boxes[0].Caption, "Error");
+  EXPECT_NE(backend.Boxes[0].Text.find("/games/Zelda.sav"), std::string::npos) << backend.Boxes[0].Text;
+  platform::SetModalDispatcher(nullptr);
+}
+
 }  // namespace
