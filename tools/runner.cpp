@@ -293,6 +293,9 @@ bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, s
       else options.Sp = static_cast<uint8_t>(hex);
     } else if (a == "--trace") {
       if (!value(options.TraceFile)) return false;
+    } else if (a == "--then") {
+      if (!value(v)) return false;
+      options.Then.push_back(v);
     } else if (a == "--screenshot") {
       if (!value(options.ScreenshotFile)) return false;
     } else if (a == "--midi") {
@@ -331,71 +334,91 @@ bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, s
   return true;
 }
 
+namespace {
+
+// Loads and starts one cartridge; false with the reason in result.
+bool Prepare(const std::string& rom, RunnerBackend& backend, RunResult& result) {
+  size_t boxes = backend.Boxes.size();
+  try {
+    if (nes::PrepareCartridge(rom)) return true;
+    result.ExitCode = 2;
+    if (!nes::CartridgeLoaded()) {
+      std::string reason = backend.Boxes.size() > boxes ? backend.Boxes.back().Text : "not loaded";
+      result.Error = rom + ": " + reason + " (not an iNES cartridge)";
+    } else if (nes::PrgCount == 0) {
+      result.Error = rom + ": the cartridge has no PRG-ROM and cannot be started";
+    } else {
+      result.Error = rom + ": mapper " + std::to_string(nes::MapperNumber) + " is not supported";
+    }
+  } catch (const platform::IoError& e) {
+    result.ExitCode = 2;
+    result.Error = e.File() + ": " + e.Reason();
+  }
+  return false;
+}
+
+}  // namespace
+
 RunResult Run(const RunOptions& options) {
   StartHeadless();
   auto& backend = static_cast<RunnerBackend&>(platform::CurrentBackend());
   backend.Options = &options;
   struct EndOfRun {
     RunnerBackend& Backend;
-    ~EndOfRun() { Backend.Options = nullptr; }
+    std::FILE* Trace = nullptr;
+    ~EndOfRun() {
+      Backend.Options = nullptr;
+      if (Trace) std::fclose(Trace);
+    }
   } endOfRun{backend};
   RunResult result;
-  size_t boxes = backend.Boxes.size();
   MidiOutputs midi;
   if (!midi.Install(options, result.Error)) {
     result.ExitCode = 2;
     return result;
   }
-  try {
-    if (!nes::PrepareCartridge(options.Rom)) {
-      result.ExitCode = 2;
-      if (!nes::CartridgeLoaded()) {
-        std::string reason = backend.Boxes.size() > boxes ? backend.Boxes.back().Text : "not loaded";
-        result.Error = options.Rom + ": " + reason + " (not an iNES cartridge)";
-      } else if (nes::PrgCount == 0) {
-        result.Error = options.Rom + ": the cartridge has no PRG-ROM and cannot be started";
-      } else {
-        result.Error = options.Rom + ": mapper " + std::to_string(nes::MapperNumber) + " is not supported";
-      }
-      return result;
-    }
-  } catch (const platform::IoError& e) {
-    result.ExitCode = 2;
-    result.Error = e.File() + ": " + e.Reason();
-    return result;
-  }
-  if (options.Pc) Vc6502::Cpu.PC = *options.Pc;
-  if (options.P) Vc6502::Cpu.P = *options.P;
-  if (options.Sp) Vc6502::Cpu.S = *options.Sp;
+  std::vector<std::string> cartridges = {options.Rom};
+  cartridges.insert(cartridges.end(), options.Then.begin(), options.Then.end());
+  double seconds = 0;
+  for (const std::string& rom : cartridges) {
+    if (!Prepare(rom, backend, result)) return result;
+    if (options.Pc) Vc6502::Cpu.PC = *options.Pc;
+    if (options.P) Vc6502::Cpu.P = *options.P;
+    if (options.Sp) Vc6502::Cpu.S = *options.Sp;
 
-  std::FILE* trace = nullptr;
-  if (!options.TraceFile.empty()) {
-    trace = std::fopen(options.TraceFile.c_str(), "w");
-    if (!trace) {
-      result.ExitCode = 2;
-      result.Error = options.TraceFile + ": " + std::strerror(errno);
-      return result;
+    if (!options.TraceFile.empty() && !endOfRun.Trace) {
+      endOfRun.Trace = std::fopen(options.TraceFile.c_str(), "w");
+      if (!endOfRun.Trace) {
+        result.ExitCode = 2;
+        result.Error = options.TraceFile + ": " + std::strerror(errno);
+        return result;
+      }
     }
+    std::FILE* trace = endOfRun.Trace;
+    backend.FirstFrame = nes_ppu::FrameNumber;
+    backend.SeenFrame = 0;
+    backend.ProcessEvents();
+    nes::Running = 1;
+    auto begin = std::chrono::steady_clock::now();
+    Observer observer{&options, trace, 0};
+    if (options.Frames && *options.Frames == 0) {
+      // Nothing to run: the cartridge is loaded and reset only.
+    } else if (trace || options.Instructions) {
+      Vc6502::CpuRunObserved(Vc6502::Cpu, Observe, &observer);
+    } else {
+      Vc6502::CpuRun(Vc6502::Cpu);
+    }
+    auto end = std::chrono::steady_clock::now();
+    nes::Running = 0;
+    seconds += std::chrono::duration<double>(end - begin).count();
+    result.Frames += nes_ppu::FrameNumber - backend.FirstFrame;
+    result.Instructions += observer.Count;
   }
-  backend.FirstFrame = nes_ppu::FrameNumber;
-  backend.SeenFrame = 0;
-  backend.ProcessEvents();
-  nes::Running = 1;
-  auto begin = std::chrono::steady_clock::now();
-  Observer observer{&options, trace, 0};
-  if (options.Frames && *options.Frames == 0) {
-    // Nothing to run: the cartridge is loaded and reset only.
-  } else if (trace || options.Instructions) {
-    Vc6502::CpuRunObserved(Vc6502::Cpu, Observe, &observer);
-  } else {
-    Vc6502::CpuRun(Vc6502::Cpu);
+  if (endOfRun.Trace) {
+    std::fclose(endOfRun.Trace);
+    endOfRun.Trace = nullptr;
   }
-  auto end = std::chrono::steady_clock::now();
-  nes::Running = 0;
-  if (trace) std::fclose(trace);
-  result.Seconds = std::chrono::duration<double>(end - begin).count();
-  result.Frames = nes_ppu::FrameNumber - backend.FirstFrame;
-  result.Instructions = observer.Count;
+  result.Seconds = seconds;
   if (!options.ScreenshotFile.empty() && !nes_ppu::FrameBuffer->SaveBmp(options.ScreenshotFile)) {
     result.ExitCode = 2;
     result.Error = options.ScreenshotFile + ": " + std::strerror(errno);

@@ -17,6 +17,10 @@ struct PressRange {
 
 struct RunOptions {
   std::string Rom;
+  // --then: cartridges opened one after the other in the same process, each
+  // the way "Load Rom" opens a cartridge while another is loaded (closing
+  // and freeing that one first), and each run as long as the first.
+  std::vector<std::string> Then;
   std::optional<uint64_t> Frames;
   std::optional<uint64_t> Instructions;
   std::optional<uint16_t> Pc;
@@ -35,7 +39,7 @@ struct RunOptions {
 struct RunResult {
   int ExitCode = 0;
   std::string Error;  // one line, when ExitCode is not 0
-  uint64_t Frames = 0;
+  uint64_t Frames = 0;        // of all cartridges together
   uint64_t Instructions = 0;  // counted only when tracing or limiting
   double Seconds = 0;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "nes/machine.h"
 #include "nes/memory.h"
@@ -62,6 +63,35 @@ TEST(RunnerFrames, RunsExactlyTheFramesAskedFor) {
     ASSERT_EQ(result.ExitCode, 0) << result.Error;
     EXPECT_EQ(result.Frames, frames);
   }
+}
+
+// --then opens each further cartridge the way "Load Rom" does while one is
+// loaded, and runs it as long as the first.
+TEST(RunnerThen, RunsTheCartridgesOneAfterTheOther) {
+  farsk_tools::RunOptions options;
+  std::string error;
+  std::string second = std::string(FARSK_CART_DIR) + "/no_battery.nes";
+  ASSERT_TRUE(farsk_tools::ParseArguments({Cartridge(), "--then", second, "--frames", "7"}, options, error)) << error;
+  ASSERT_EQ(options.Then, std::vector<std::string>{second});
+  farsk_tools::RunResult result = farsk_tools::Run(options);
+  ASSERT_EQ(result.ExitCode, 0) << result.Error;
+  EXPECT_EQ(result.Frames, 14u);
+  EXPECT_EQ(nes::RomFileName, "no_battery.nes");
+  // The first cartridge was freed before the second started: its finish
+  // mark at $6002 is gone, and the second counted one start at $6010.
+  EXPECT_EQ(nes::SaveRam[2], 0);
+  EXPECT_EQ(nes::SaveRam[0x10], 1);
+  EXPECT_FALSE(farsk_tools::ParseArguments({Cartridge(), "--then"}, options, error));
+}
+
+TEST(RunnerThen, ACartridgeThatCannotStartEndsTheRunWithItsName) {
+  farsk_tools::RunOptions options;
+  options.Rom = Cartridge();
+  options.Then = {std::string(FARSK_CART_DIR) + "/mapper255.nes"};
+  options.Frames = 3;
+  farsk_tools::RunResult result = farsk_tools::Run(options);
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Error.find("mapper255.nes: mapper 255 is not supported"), std::string::npos) << result.Error;
 }
 
 }  // namespace
