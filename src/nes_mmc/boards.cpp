@@ -17,7 +17,7 @@ const Board* FindBoard(int number) {
   static const Board Board15{Mapper15Init, Mapper15Write};
   static const Board Bandai{Mapper16Init, Mapper16Write};
   static const Board Ffe17{Mapper17Init, Mapper17Write};
-  static const Board Jaleco{nullptr, Mapper18Write};
+  static const Board Jaleco{Mapper18Init, Mapper18Write};
   static const Board Namco{Mapper19Init, Mapper19Write};
   static const Board Vrc21{Mapper21Init, Mapper21Write};
   static const Board Vrc22{Mapper22Init, Mapper21Write};

@@ -42,6 +42,7 @@ void Mapper16Init();
 void Mapper16Write(uint16_t address, uint8_t value);
 void Mapper17Init();
 void Mapper17Write(uint16_t address, uint8_t value);
+void Mapper18Init();
 void Mapper18Write(uint16_t address, uint8_t value);
 void Mapper19Init();
 void Mapper19Write(uint16_t address, uint8_t value);

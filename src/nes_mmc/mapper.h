@@ -10,7 +10,7 @@ using WriteHandler = void (*)(uint16_t address, uint8_t value);
 // The installed board's handler for CPU writes to $8000-$FFFF.
 extern WriteHandler MapperWrite;
 
-extern int32_t ChrBankMask;  // ChrCount - 1
+extern int32_t ChrBankMask;  // ChrCount - 1; no board masks with it (the primitives reduce modulo the count)
 extern uint16_t IrqCounter;
 extern uint16_t IrqLatch;
 extern uint8_t IrqEnabled;

@@ -9,6 +9,9 @@ uint8_t Mmc3Command = 0;
 uint16_t Mmc3ChrInvert = 0;
 
 void Mmc3Reset() {
+  // A new cartridge starts without CHR inversion, whatever the one before
+  // left; the bank select itself keeps its value until the game writes it.
+  Mmc3ChrInvert = 0;
   MapPrg8K(0xC000, 0);
   MapPrg8K(0x8000, 0);
   MapChr8K(0x0000, 0);
@@ -56,8 +59,8 @@ void Mmc3Write(uint16_t address, uint8_t value) {
   switch (address) {
     case 0x8000:
       Mmc3Command = value;
-      // Once set, the inversion stays: nothing on this board clears it.
-      if (value & 0x80) Mmc3ChrInvert = 0x1000;
+      // Bit 7 of every bank select switches the inversion on or off.
+      Mmc3ChrInvert = (value & 0x80) ? 0x1000 : 0;
       break;
     case 0x8001: Mmc3BankData(value); break;
     case 0xA000: SetMirroring(value & 1); break;

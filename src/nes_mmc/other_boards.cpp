@@ -19,8 +19,9 @@ void ShowMirror(int bit) { front::ShowDebugLine("Mirror set at mmc9 (" + std::to
 // UNROM: 16 KB at $8000, the last 16 KB fixed at $C000.
 void Mapper2Write(uint16_t, uint8_t value) { MapPrg16K(0x8000, value); }
 
-// CNROM: 8 KB CHR, reduced to the banks the cartridge has.
-void Mapper3Write(uint16_t, uint8_t value) { MapChr8K(0x0000, static_cast<uint8_t>(value & ChrBankMask)); }
+// CNROM: 8 KB CHR, the whole value; the bank primitive reduces it modulo the
+// number of banks the cartridge has, a count that need not be a power of two.
+void Mapper3Write(uint16_t, uint8_t value) { MapChr8K(0x0000, value); }
 
 // MMC5: no bank switching, only the report.
 void Mapper5Write(uint16_t, uint8_t) { front::ShowDebugLine("mmc5 init", 3); }
@@ -121,7 +122,12 @@ void Mapper17Write(uint16_t address, uint8_t value) {
   }
 }
 
-// Jaleco: bank registers written a nibble at a time.
+// Jaleco: bank registers written a nibble at a time. They start at 0 with
+// every cartridge, so that its first half-write does not build on the
+// nibbles that the cartridge before left.
+void Mapper18Init() {
+  for (uint8_t& r : Mapper18Registers) r = 0;
+}
 void Mapper18Write(uint16_t address, uint8_t value) {
   int reg;
   switch (address & 0xFFFE) {

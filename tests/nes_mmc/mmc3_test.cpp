@@ -48,9 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
              {{0x8000, 0x82}, {0x8001, 40}, {0x8000, 0x83}, {0x8001, 41}, {0x8000, 0x84}, {0x8001, 42}, {0x8000, 0x85},
               {0x8001, 43}},
              Init, Over(Chr8(0), {{0x0000, 40}, {0x0400, 41}, {0x0800, 42}, {0x0C00, 43}})),
-        // Once set, inversion stays although bit 7 of $8000 is clear again.
-        Mmc3("InversionStays", {{0x8000, 0x80}, {0x8000, 0x00}, {0x8001, 4}}, Init,
-             Over(Chr8(0), {{0x1000, 4}, {0x1400, 5}})),
+        // Bit 7 of every bank select sets or clears the inversion.
+        Mmc3("InversionOffAgain", {{0x8000, 0x80}, {0x8000, 0x00}, {0x8001, 4}}, Init,
+             Over(Chr8(0), {{0x0000, 4}, {0x0400, 5}})),
+        Mmc3("InversionOnAgain", {{0x8000, 0x80}, {0x8000, 0x00}, {0x8000, 0x82}, {0x8001, 9}}, Init,
+             Over(Chr8(0), {{0x0000, 9}})),
         // Only the exact register addresses are decoded.
         Mmc3("OtherAddressesIgnored",
              {{0x8002, 0x46}, {0x9000, 6}, {0x8001, 5}, {0x9001, 9}, {0x8003, 7}, {0xA001, 1}, {0xA002, 1}, {0xE002, 0}},
@@ -64,15 +66,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Mmc3 : public MapperTest {};
 
-TEST_F(Mmc3, CommandAndInversionSurviveANewCartridge) {
+TEST_F(Mmc3, ANewCartridgeKeepsTheCommandButStartsWithoutInversion) {
   Start(4, Prg, Chr);
   Play({{0x8000, 0x87}});
+  ASSERT_EQ(nes_mmc::Mmc3ChrInvert, 0x1000);
   Start(4, 4, 8);
   EXPECT_EQ(nes_mmc::Mmc3Command, 0x87);
-  EXPECT_EQ(nes_mmc::Mmc3ChrInvert, 0x1000);
+  EXPECT_EQ(nes_mmc::Mmc3ChrInvert, 0);
   // The kept command still selects R7: 8 KB bank 2 at $A000, L = 6 at $C000.
   Play({{0x8001, 2}});
   ExpectBanks({{0x8000, 0}, {0xA000, 2}, {0xC000, 6}, {0xE000, 7}}, Chr8(0));
+  // A CHR register loaded without a new bank select maps without inversion.
+  Play({{0x8000, 0x80}});
+  Start(4, 4, 8);
+  Play({{0x8001, 6}});
+  ExpectBanks({}, Over(Chr8(0), {{0x0000, 6}, {0x0400, 7}}));
 }
 
 TEST_F(Mmc3, IrqRegistersOnlyStore) {

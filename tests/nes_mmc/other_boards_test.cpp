@@ -30,6 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case("M3Masked", 3, 8, 4, {{0x8000, 6}}, Reset8, Chr8(2)),
         Case("M3AnyAddress", 3, 8, 4, {{0xE7A1, 0xFF}}, Reset8, Chr8(3)),
         Case("M3SingleBank", 3, 2, 1, {{0x8000, 3}}, Prg16(0x8000, 0) + Prg16(0xC000, 1), Chr8(0)),
+        // Bank counts that are not a power of two: the number modulo the count.
+        Case("M3ThreeBanks", 3, 8, 3, {{0x8000, 1}}, Reset8, Chr8(1)),
+        Case("M3ThreeBanksPastTheEnd", 3, 8, 3, {{0x8000, 5}}, Reset8, Chr8(2)),
+        Case("M3SixBanksWholeByte", 3, 8, 6, {{0x8000, 0xFF}}, Reset8, Chr8(3)),
         Case("M5NoBankChange", 5, 8, 4, {{0x8000, 3}, {0xA000, 1}, {0xFFFF, 0x12}}, Reset8, Chr8(0), 1024, "mmc5 init"),
         Case("M6IgnoresWrites", 6, 8, 4, {{0x8000, 3}, {0xFFFF, 0x21}}, Reset8, Chr8(0), 1024),
         Case("M7Init", 7, 8, 4, {}, Prg32(0), Chr8(0)),
@@ -169,15 +173,17 @@ TEST_F(OtherBoards, IrqFieldsOnlyStore) {
   ExpectBanks(Reset16, Chr8(0));
 }
 
-TEST_F(OtherBoards, Mapper18RegistersKeepTheirNibblesAcrossWrites) {
+TEST_F(OtherBoards, Mapper18RegistersKeepTheirNibblesAcrossWritesButNotAcrossCartridges) {
   Start(18, 32, 32);
-  Play({{0x8001, 0x0A}, {0x8000, 0x05}, {0x8000, 0x06}});
+  Play({{0x8001, 0x0A}, {0x8000, 0x05}, {0x8000, 0x06}, {0xA003, 0x03}});
   EXPECT_EQ(nes_mmc::Mapper18Registers[0], 0xA6);
-  // A new cartridge does not clear them; the next half-write builds on them.
+  EXPECT_EQ(nes_mmc::Mapper18Registers[4], 0x30);
+  // A new cartridge starts with every register at 0: the next half-write
+  // builds on nothing the cartridge before left.
   Start(18, 32, 32);
-  EXPECT_EQ(nes_mmc::Mapper18Registers[0], 0xA6);
-  Play({{0x8001, 0x01}});
-  ExpectBanks({{0x8000, 0x16}}, {});
+  for (uint8_t r : nes_mmc::Mapper18Registers) EXPECT_EQ(r, 0);
+  Play({{0x8001, 0x01}, {0xA002, 0x02}});
+  ExpectBanks({{0x8000, 0x10}}, {{0x0400, 2}});
 }
 
 // The FFE registers that mapper 17 decodes lie below $8000; from the CPU
