@@ -15,6 +15,7 @@
 #include "nes_ppu/sequencer.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"
 
 namespace front {
@@ -49,12 +50,14 @@ void DoCommand(int id) {
       break;
     case CmdFreeRom:
       if (!nes::CartridgeLoaded()) break;
-      nes::Running = 0;
+      Stop();
       if (nes::CartridgeReady()) {
         nes::ResetMachine();
         Vc6502::CpuReset(Vc6502::Cpu);
       }
       nes::FreeCartridge();
+      // No cartridge is left to go on with the kept notes.
+      snd::SoundSilence();
       break;
     case CmdExit:
       if (nes::Running == 1) nes::CloseCartridge();
@@ -69,7 +72,7 @@ void DoCommand(int id) {
     case CmdPause:
       if (!nes::CartridgeReady()) break;
       if (nes::Running == 1) {
-        nes::Running = 0;
+        Stop();
         platform::SetMenuItemCaption(MainWindow, CmdPause, "Resume");
       } else {
         platform::SetMenuItemCaption(MainWindow, CmdPause, "Pause");
@@ -84,16 +87,18 @@ void DoCommand(int id) {
       break;
     case CmdRomInfo:
       if (nes::Running != 1) break;
-      nes::Running = 0;
+      Stop();
       platform::EnableWindow(MainWindow, false);
       platform::DialogBox(InfoDialogTemplate(), MainWindow, InfoDialogProc);
       break;
     case CmdPreferences:
+      StandStill();
       platform::MessageBox(MainWindow, "Soon", "Options");
+      GoOn();
       break;
     case CmdAbout:
       platform::EnableWindow(MainWindow, false);
-      if (nes::Running == 1) nes::Running = 0;
+      Stop();
       platform::DialogBox(AboutDialogTemplate(), MainWindow, AboutDialogProc);
       break;
     default:
@@ -140,8 +145,20 @@ void KeyDown(int key) {
 
 }  // namespace
 
+void Stop() {
+  nes::Running = 0;
+  snd::SoundHold();
+}
+
+void StandStill() { snd::SoundHold(); }
+
+void GoOn() {
+  if (nes::Running == 1) snd::SoundResume();
+}
+
 void Resume() {
   nes::Running = 1;
+  snd::SoundResume();
   if (Vc6502::RunDepth > 0) {
     // Asked for from inside the active run loop's message pump: that loop
     // goes on, from the CPU state the command left.
@@ -159,10 +176,19 @@ void OpenRomDialog() {
   options.DefaultExtension = "nes";
   options.ChangeFolder = true;
   std::string path;
-  if (!platform::GetOpenFileName(MainWindow, options, path)) return;
+  StandStill();
+  if (!platform::GetOpenFileName(MainWindow, options, path)) {
+    GoOn();
+    return;
+  }
   // Opening the cartridge: the previous one is closed and freed, the new
   // one loaded, started and reset; then it runs as any resumed emulation.
-  if (!nes::PrepareCartridge(path)) return;
+  // A file the loader rejects leaves no cartridge whose notes could sound
+  // again.
+  if (!nes::PrepareCartridge(path)) {
+    snd::SoundSilence();
+    return;
+  }
   Resume();
 }
 

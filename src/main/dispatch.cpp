@@ -13,7 +13,9 @@ intptr_t DispatchGuarded(const platform::Msg& msg) {
   try {
     return platform::DispatchMessage(msg);
   } catch (const platform::IoError& error) {
+    StandStill();
     platform::MessageBox(MainWindow, error.File() + ": " + error.Reason(), "Error");
+    GoOn();
     return 0;
   }
 }

@@ -57,8 +57,17 @@ intptr_t DebugWindowProc(platform::Window* window, uint32_t message, uintptr_t w
 void OpenRomDialog();
 // Running := 1 and the emulation goes on: in the run loop that is active
 // (a command handled inside its message pump), else in a new one that
-// returns when the emulation stops.
+// returns when the emulation stops. Notes that Stop or StandStill ended
+// sound again.
 void Resume();
+// The emulation stops (Running := 0) and so do the notes that sound; they
+// are kept for Resume.
+void Stop();
+// A modal window is about to hold the emulation still in its own message
+// loop without stopping it: the notes that sound end. GoOn, once the window
+// has closed, sounds them again if the emulation goes on (Running is 1).
+void StandStill();
+void GoOn();
 intptr_t InfoDialogProc(platform::Window* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
 intptr_t AboutDialogProc(platform::Window* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void CloseInfoDialog(platform::Window* dialog);

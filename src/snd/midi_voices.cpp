@@ -16,6 +16,7 @@ int VoiceVolume[4];
 int VoiceNote[4];
 int VoiceBend[4];
 int VoiceLevel[4];
+int HeldNote[4];
 
 namespace {
 
@@ -40,6 +41,9 @@ const NoteEntry* BuildNoteTable() {
 void Send(uint32_t status, uint32_t data1, uint32_t data2 = 0) {
   platform::MidiOutShortMsg(MidiHandle, status | data1 << 8 | data2 << 16);
 }
+
+void SendBend(int voice, int bend) { Send(0xE0 + voice, bend & 0x7F, (bend >> 7) & 0x7F); }
+void SendVolume(int voice, int value) { Send(0xB0 + voice, 7, value & 0x7F); }
 
 }  // namespace
 
@@ -69,13 +73,13 @@ void MidiNoteOn(int voice, int note) {
 
 void MidiPitchBend(int voice, int bend) {
   if (bend == VoiceBend[voice]) return;
-  Send(0xE0 + voice, bend & 0x7F, (bend >> 7) & 0x7F);
+  SendBend(voice, bend);
   VoiceBend[voice] = bend;
 }
 
 void MidiVolume(int voice, int value) {
   if (value == VoiceLevel[voice]) return;
-  Send(0xB0 + voice, 7, value & 0x7F);
+  SendVolume(voice, value);
   VoiceLevel[voice] = value;
 }
 
@@ -90,6 +94,7 @@ void SoundOpen(void* /*instance*/, int rate, int /*bufferCount*/) {
     VoiceNote[v] = 0;
     VoiceBend[v] = 0;
     VoiceLevel[v] = 0;
+    HeldNote[v] = 0;
   }
   // Rates above 8192 would ask for sampled output, which no caller uses.
   if (rate <= 8192) MidiOpen();
@@ -132,6 +137,41 @@ void SoundSetVoice(int voice, int hertz, int level) {
   MidiVolume(voice, half);
   MidiPitchBend(voice, entry.Bend & 0xFFFF);
   MidiNoteOn(voice, entry.Note);
+}
+
+void SoundHold() {
+  if (SoundMode == 0) return;
+  for (int v = 0; v < 4; ++v) {
+    if (VoiceNote[v] == 0) continue;
+    HeldNote[v] = VoiceNote[v];
+    MidiNoteOff(v);
+  }
+}
+
+void SoundResume() {
+  if (SoundMode == 0) return;
+  for (int v = 0; v < 4; ++v) {
+    const int note = HeldNote[v];
+    HeldNote[v] = 0;
+    // A voice that sounds a note of its own again has moved on.
+    if (note == 0 || VoiceNote[v] != 0) continue;
+    // A note off leaves the channel's volume and bend in the synthesizer;
+    // they are sent again all the same, so that the note comes back as it
+    // was whatever the synthesizer did while it was silent.
+    SendVolume(v, VoiceLevel[v]);
+    SendBend(v, VoiceBend[v]);
+    MidiNoteOn(v, note);
+  }
+}
+
+void SoundSilence() {
+  for (int& note : HeldNote) note = 0;
+  if (SoundMode == 0) return;
+  for (int v = 0; v < 4; ++v) {
+    MidiNoteOff(v);
+    VoiceFrequency[v] = 0;
+    VoiceVolume[v] = 0;
+  }
 }
 
 }  // namespace snd

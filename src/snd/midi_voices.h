@@ -27,6 +27,18 @@ void SoundSetFrequency(int voice, int hertz);
 void SoundSetVolume(int voice, int level);
 void SoundSetVoice(int voice, int hertz, int level);
 
+// While the emulation stands still (paused, a dialog or message box open)
+// no note may go on sounding. SoundHold ends every sounding note and keeps
+// it; SoundResume sounds the kept notes again with the volume and pitch
+// bend they had, so that the voices, and what the synthesizer has, are
+// exactly as before the hold. SoundSilence ends every sounding note for
+// good (no cartridge to go on with). Holding twice keeps what the first
+// hold kept; SoundOpen forgets what was kept.
+void SoundHold();
+void SoundResume();
+void SoundSilence();
+extern int HeldNote[4];  // per voice, the note a hold ended; 0 means none
+
 // The message level under SoundSetVoice; voice v sends on MIDI channel v.
 void MidiOpen();
 void MidiNoteOn(int voice, int note);

@@ -248,6 +248,114 @@ TEST_F(Voices, NoMidiDeviceAtAllIsSilentToo) {
   EXPECT_TRUE(Recorder.Messages.empty());
 }
 
+// Holding ends the sounding notes and keeps them; resuming sounds them
+// again with their volume and bend, and leaves the voices as they were, so
+// the next updates send exactly what they would have sent without the hold.
+TEST_F(Voices, HoldEndsTheSoundingNotesAndResumeSoundsThemAgainAsTheyWere) {
+  Open();
+  snd::SoundSetVolume(0, 224);
+  snd::SoundSetFrequency(0, 440);  // note 69, volume 112, bend 8178
+  snd::SoundSetVolume(2, 64);
+  snd::SoundSetFrequency(2, 881);  // note 81, volume 32, bend 8191
+  snd::SoundSetVolume(1, 96);      // no frequency: silent
+  Take();
+
+  snd::SoundHold();
+  EXPECT_EQ(Take(), (Messages{Msg(0x80, 69, 127), Msg(0x82, 81, 127)}));
+  EXPECT_EQ(snd::VoiceNote[0], 0);
+  snd::SoundHold();  // already held: nothing more, and nothing forgotten
+  EXPECT_TRUE(Take().empty());
+
+  snd::SoundResume();
+  EXPECT_EQ(Take(), (Messages{Msg(0xB0, 7, 112), Msg(0xE0, 0x72, 0x3F), Msg(0x90, 69, 127), Msg(0xB2, 7, 32),
+                              Msg(0xE2, 0x7F, 0x3F), Msg(0x92, 81, 127)}));
+  snd::SoundResume();  // nothing held any more
+  EXPECT_TRUE(Take().empty());
+
+  // The voices are where they were: a steady note sends nothing, a new
+  // bend only the bend.
+  snd::SoundSetFrequency(0, 440);
+  snd::SoundSetVolume(2, 64);
+  EXPECT_TRUE(Take().empty());
+  snd::SoundSetFrequency(0, 441);
+  EXPECT_EQ(Take(), (Messages{Msg(0xE0, 8218 & 0x7F, 8218 >> 7)}));
+}
+
+TEST_F(Voices, ResumeWithoutAHoldAndAHoldOfSilenceSendNothing) {
+  Open();
+  snd::SoundSetVolume(0, 224);
+  snd::SoundSetFrequency(0, 440);
+  Take();
+  snd::SoundResume();
+  EXPECT_TRUE(Take().empty());
+  snd::SoundSetVolume(0, 0);
+  Take();
+  snd::SoundHold();
+  snd::SoundResume();
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(snd::VoiceNote[0], 0);
+}
+
+// A voice that took a note of its own after the hold is not overridden by
+// the held one.
+TEST_F(Voices, ResumeLeavesAVoiceThatSoundsAgainAlone) {
+  Open();
+  snd::SoundSetVolume(0, 224);
+  snd::SoundSetFrequency(0, 440);
+  snd::SoundHold();
+  snd::SoundSetFrequency(0, 880);
+  Take();
+  snd::SoundResume();
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(snd::VoiceNote[0], 81);
+}
+
+TEST_F(Voices, SilenceEndsEveryNoteForGood) {
+  struct Case {
+    const char* Name;
+    bool HoldFirst;
+    Messages Sent;  // by the silence
+  };
+  const Case cases[] = {{"sounding", false, {Msg(0x80, 69, 127), Msg(0x83, 60, 127)}}, {"held", true, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open();
+    snd::SoundSetVolume(0, 224);
+    snd::SoundSetFrequency(0, 440);
+    snd::SoundSetVolume(3, 224);
+    snd::SoundSetFrequency(3, 256);
+    if (c.HoldFirst) snd::SoundHold();
+    Take();
+    snd::SoundSilence();
+    EXPECT_EQ(Take(), c.Sent);
+    snd::SoundResume();
+    EXPECT_TRUE(Take().empty());
+    for (int v = 0; v < 4; ++v) {
+      EXPECT_EQ(snd::VoiceNote[v], 0);
+      EXPECT_EQ(snd::VoiceFrequency[v], 0);
+    }
+  }
+}
+
+TEST_F(Voices, OpenForgetsHeldNotesAndAClosedOutputHoldsNothing) {
+  Open();
+  snd::SoundSetVolume(0, 224);
+  snd::SoundSetFrequency(0, 440);
+  snd::SoundHold();
+  Open();
+  snd::SoundResume();
+  EXPECT_TRUE(Take().empty());
+
+  snd::SoundSetVolume(0, 224);
+  snd::SoundSetFrequency(0, 440);
+  snd::SoundClose();
+  Take();
+  snd::SoundHold();
+  snd::SoundResume();
+  snd::SoundSilence();
+  EXPECT_TRUE(Recorder.Messages.empty());
+}
+
 TEST_F(Voices, SoundRegistersDriveTheVoiceOfTheirChannel) {
   Open();
   // Triangle channel: level 7, period 253 through $4008-$400B.
