@@ -121,10 +121,8 @@ void SetDlgItemText(Window* parent, int id, const std::string& text) { SetWindow
 
 std::string GetDlgItemText(const Window* parent, int id) { return GetWindowText(GetDlgItem(parent, id)); }
 
-// The dialogs' 8-point font has an average character 6 pixels wide and 13
-// high; a dialog unit is a quarter of the one and an eighth of the other.
-int DialogUnitsToPixelsX(int units) { return units * 6 / 4; }
-int DialogUnitsToPixelsY(int units) { return units * 13 / 8; }
+int DialogUnitsToPixelsX(int units, const DialogBaseUnits& base) { return units * base.X / 4; }
+int DialogUnitsToPixelsY(int units, const DialogBaseUnits& base) { return units * base.Y / 8; }
 
 namespace {
 // Destroys the dialog however its modal loop ends (also when a handler
@@ -136,24 +134,26 @@ struct DialogGuard {
 }  // namespace
 
 intptr_t DialogBox(const DialogTemplate& t, Window* owner, WindowProc proc) {
+  // The template gives the font's size in points; at 96 dots per inch 8
+  // points is 11 pixels. Its units are measured with that font.
+  const Font* font = CreateFont(-((t.FontPoints * 96 + 36) / 72), t.FontWeight, t.FontFace);
+  DialogBaseUnits base = CurrentBackend().FontBaseUnits(*font);
+  if (base.X <= 0 || base.Y <= 0) base = DialogBaseUnits{};
+  auto x = [&base](int units) { return DialogUnitsToPixelsX(units, base); };
+  auto y = [&base](int units) { return DialogUnitsToPixelsY(units, base); };
   int left = t.X, top = t.Y;
   if (IsWindow(owner)) {
-    left = owner->Left + DialogUnitsToPixelsX(t.X);
-    top = owner->Top + DialogUnitsToPixelsY(t.Y);
+    left = owner->Left + x(t.X);
+    top = owner->Top + y(t.Y);
   }
-  Window* dialog = CreateWindow("#32770", t.Caption, left, top, DialogUnitsToPixelsX(t.Width),
-                                DialogUnitsToPixelsY(t.Height), owner, t.Resource, proc);
+  Window* dialog = CreateWindow("#32770", t.Caption, left, top, x(t.Width), y(t.Height), owner, t.Resource, proc);
   dialog->IsDialog = true;
   Dialogs[dialog] = DialogState{};
   DialogGuard guard{dialog};
-  // The template gives the size in points; at 96 dots per inch 8 points is 11 pixels.
-  const Font* font = CreateFont(-((t.FontPoints * 96 + 36) / 72), t.FontWeight, t.FontFace);
   dialog->TextFont = font;
   for (const DialogControl& c : t.Controls) {
     Window* control = CreateWindow(c.Kind == ControlKind::PushButton || c.Kind == ControlKind::GroupBox ? "BUTTON" : "STATIC",
-                                   c.Text, DialogUnitsToPixelsX(c.X), DialogUnitsToPixelsY(c.Y),
-                                   DialogUnitsToPixelsX(c.Width), DialogUnitsToPixelsY(c.Height), dialog, c.Id, nullptr,
-                                   c.Kind);
+                                   c.Text, x(c.X), y(c.Y), x(c.Width), y(c.Height), dialog, c.Id, nullptr, c.Kind);
     control->TextFont = font;
     control->Visible = true;
     CurrentBackend().WindowChanged(*control);

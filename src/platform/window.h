@@ -114,6 +114,14 @@ struct Msg {
   intptr_t LParam = 0;
 };
 
+// A dialog's base units in pixels: the average character width and the
+// character height of its font. A horizontal dialog unit is a quarter of
+// the one, a vertical unit an eighth of the other.
+struct DialogBaseUnits {
+  int X = 6;
+  int Y = 13;
+};
+
 // What a toolkit (or the headless stand-in) does for the program.
 class Backend {
  public:
@@ -139,6 +147,10 @@ class Backend {
   // The open-file dialog, modal to owner; true with the chosen full path.
   virtual bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) = 0;
   virtual void SetForeground(Window&) {}
+  // The base units of a dialog that uses the font, measured with the font
+  // as the toolkit draws it; without a toolkit, those of the 8-point
+  // system font (6 x 13).
+  virtual DialogBaseUnits FontBaseUnits(const Font&) { return {}; }
 };
 
 void SetBackend(Backend* backend);  // nullptr: the headless backend
@@ -173,11 +185,12 @@ void SetDlgItemText(Window* parent, int id, const std::string& text);
 std::string GetDlgItemText(const Window* parent, int id);
 std::vector<Window*> Children(const Window* parent);
 
-// Dialog units to pixels for the dialogs' 8-point font.
-int DialogUnitsToPixelsX(int units);
-int DialogUnitsToPixelsY(int units);
+// Dialog units to pixels for a dialog with the given base units.
+int DialogUnitsToPixelsX(int units, const DialogBaseUnits& base = {});
+int DialogUnitsToPixelsY(int units, const DialogBaseUnits& base = {});
 
-// Modal dialog boxes: creates the dialog and its controls from the template,
+// Modal dialog boxes: creates the dialog and its controls from the template
+// (its dialog units converted with the base units of the template's font),
 // sends MsgInitDialog to proc, shows the dialog and dispatches messages
 // until EndDialog; returns EndDialog's result. The dialog is destroyed
 // before it returns.

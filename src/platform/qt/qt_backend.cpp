@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
@@ -63,8 +64,19 @@ std::map<const QWidget*, Window*>& WidgetWindows() {
   return map;
 }
 
+// Faces with the widths of the dialogs' "MS Sans Serif" where that face
+// itself is missing, as it is on Linux. A sans face chosen by the font
+// configuration instead is often wider (DejaVu Sans: a dialog line of 29
+// characters no longer fits the 92 dialog units that hold it).
+QStringList FamiliesFor(const std::string& face) {
+  QStringList families{QString::fromStdString(face)};
+  if (face == "MS Sans Serif") families << "Microsoft Sans Serif" << "Liberation Sans" << "Arimo" << "Nimbus Sans";
+  return families;
+}
+
 QFont ToQFont(const Font& font) {
   QFont f(QString::fromStdString(font.Face));
+  f.setFamilies(FamiliesFor(font.Face));
   f.setStyleHint(QFont::SansSerif);
   f.setPixelSize(font.Height < 0 ? -font.Height : (font.Height > 0 ? font.Height : 11));
   f.setWeight(font.Weight >= 700 ? QFont::Bold : QFont::Normal);
@@ -641,6 +653,14 @@ bool QtBackend::OpenFileDialog(Window* owner, const OpenFileOptions& options, st
   dialog->hide();
   delete dialog;
   return accepted;
+}
+
+// As Windows measures a dialog's font: the average width of the 52 letters
+// A-Z and a-z, rounded, and the character height.
+DialogBaseUnits QtBackend::FontBaseUnits(const Font& font) {
+  const QFontMetrics metrics(ToQFont(font));
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return DialogBaseUnits{(letters + 26) / 52, metrics.height()};
 }
 
 void QtBackend::SetForeground(Window& window) {

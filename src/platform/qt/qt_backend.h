@@ -28,6 +28,7 @@ class QtBackend : public Backend {
   void ModalIdle(Window* modal) override;
   bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) override;
   void SetForeground(Window& window) override;
+  DialogBaseUnits FontBaseUnits(const Font& font) override;
 
   // The widget that stands for a window (the top-level widget, the dialog
   // or the control), and the widget its client area is drawn in.
