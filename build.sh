@@ -12,6 +12,7 @@ PACKAGES=(
   cc65                                 # ca65/ld65 for our cartridges
   qt6-base-dev                         # the desktop front end
   fonts-liberation2                    # a sans face whose widths fit the dialogs
+  libsdl2-dev                          # gamepads (SDL2 game controllers)
   libfluidsynth-dev timgm6mb-soundfont # the synthesizer and its SoundFont
   libx11-dev xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
   clang libclang-rt-14-dev             # the fuzz targets (fuzz/run.sh)

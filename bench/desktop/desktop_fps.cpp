@@ -1,8 +1,8 @@
 // The desktop program's frame rate in a real window: the front end on the Qt
-// backend (and the software synthesizer when it is built), started as the
-// program starts; the cartridge is opened through "Load Rom" and its file
-// dialog, and the debug window's "Fps" line is read once a second while the
-// cartridge runs.
+// backend (and the software synthesizer and the gamepads when they are
+// built), started as the program starts; the cartridge is opened through
+// "Load Rom" and its file dialog, and the debug window's "Fps" line is read
+// once a second while the cartridge runs.
 //
 // Usage: farsk-desktop-fps ROM [SECONDS]
 // Prints one line per second with the line's value, then the median of the
@@ -30,6 +30,10 @@
 
 #ifdef FARSK_HAVE_FLUIDSYNTH
 #include "platform/fluidsynth/fluidsynth_sink.h"
+#endif
+#ifdef FARSK_HAVE_SDL
+#include "platform/gamepads.h"
+#include "platform/sdl/sdl_gamepads.h"
 #endif
 
 namespace {
@@ -66,6 +70,9 @@ int main(int argc, char** argv) {
   platform::SetBackend(backend);
 #ifdef FARSK_HAVE_FLUIDSYNTH
   platform::SetMidiSink(new platform::FluidSynthSink);
+#endif
+#ifdef FARSK_HAVE_SDL
+  platform::SetGamepads(new platform::SdlGamepads);
 #endif
   front::MakeSnapshotFolder();
   front::StartWindows();

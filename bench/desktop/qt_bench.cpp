@@ -17,6 +17,11 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/window.h"
 
+#ifdef FARSK_HAVE_SDL
+#include "platform/gamepads.h"
+#include "platform/sdl/sdl_gamepads.h"
+#endif
+
 namespace {
 
 platform::QtBackend* Backend = nullptr;
@@ -54,6 +59,28 @@ void PumpMessages(benchmark::State& state) {
   for (auto _ : state) nes_ppu::PumpMessages();
 }
 BENCHMARK(PumpMessages);
+
+#ifdef FARSK_HAVE_SDL
+// The gamepads' turn in a message pump with no gamepad plugged in (SDL is
+// asked at most once a millisecond, so most turns only read the clock),
+// and the frame's whole pump with the gamepads read, as the desktop
+// program reads them.
+void GamepadPump(benchmark::State& state) {
+  Start();
+  platform::SdlGamepads gamepads;
+  for (auto _ : state) gamepads.ProcessEvents();
+}
+BENCHMARK(GamepadPump);
+
+void PumpMessagesWithGamepads(benchmark::State& state) {
+  Start();
+  platform::SdlGamepads gamepads;
+  platform::SetGamepads(&gamepads);
+  for (auto _ : state) nes_ppu::PumpMessages();
+  platform::SetGamepads(nullptr);
+}
+BENCHMARK(PumpMessagesWithGamepads);
+#endif
 
 // The frame-rate counter's line, written every frame.
 void CountFrame(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "input/joypad.h"
 
 #include "nes/memory.h"
+#include "platform/gamepads.h"
 #include "platform/window.h"
 
 namespace input {
@@ -27,10 +28,17 @@ bool KeyDown(int key) {
 }
 }  // namespace
 
+// Pad 1 from its keys and from the first gamepad: a button counts as
+// pressed when its key or its gamepad button is down. Pad 2 comes from the
+// second gamepad alone, and only when the program reads gamepads at all.
 void PollJoypads() {
   uint8_t state = 0;
   for (int bit = 7; bit >= 0; --bit) {
     if (KeyDown(PadKeys[0][BitButton[bit]])) state |= static_cast<uint8_t>(1 << bit);
+  }
+  if (const platform::GamepadSource* gamepads = platform::CurrentGamepads()) {
+    state |= gamepads->Buttons(0);
+    PadState[1] = gamepads->Buttons(1);
   }
   PadState[0] = state;
 }

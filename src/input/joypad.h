@@ -1,4 +1,5 @@
-// The two joypads, read from the keyboard once per frame.
+// The two joypads, read from the keyboard (and from gamepads, when the
+// program reads them) once per frame.
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/framebuffer.h"
+#include "platform/gamepads.h"
 
 namespace platform {
 namespace {
@@ -264,6 +265,7 @@ void PostMessage(Window* target, uint32_t message, uintptr_t wParam, intptr_t lP
 
 bool PeekMessage(Msg& msg) {
   CurrentBackend().ProcessEvents();
+  if (GamepadSource* gamepads = CurrentGamepads()) gamepads->ProcessEvents();
   if (Queue.empty()) return false;
   msg = Queue.front();
   Queue.pop_front();
