@@ -3,13 +3,11 @@
 // registers and memory behind.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fixtures/child_run.h"
 #include "nes/machine.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/files.h"
@@ -41,34 +39,14 @@ std::vector<uint8_t> Snapshot() {
 // Runs the cartridge in a child process so that both runs start from a
 // fresh machine; returns the child's snapshot.
 std::vector<uint8_t> RunInChild(const std::string& rom, uint64_t frames, bool observed) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeEnds[0]);
+  return fixture::InChild([&] {
     farsk_tools::RunOptions options;
     options.Rom = rom;
     options.Frames = frames;
     if (observed) options.Instructions = ~0ull;  // observed loop, never limited
     farsk_tools::RunResult result = farsk_tools::Run(options);
-    std::vector<uint8_t> snap = result.ExitCode == 0 ? Snapshot() : std::vector<uint8_t>{};
-    size_t done = 0;
-    while (done < snap.size()) {
-      ssize_t n = write(pipeEnds[1], snap.data() + done, snap.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(pipeEnds[1]);
-  std::vector<uint8_t> snap;
-  uint8_t buffer[65536];
-  ssize_t n;
-  while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) snap.insert(snap.end(), buffer, buffer + n);
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return snap;
+    return result.ExitCode == 0 ? Snapshot() : std::vector<uint8_t>{};
+  });
 }
 
 struct Program {

@@ -6,37 +6,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <vector>
+
+#include "fixtures/shared_roms.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using fixture::SharedRoms;
 
 constexpr int Frames = 3000;
-
-std::vector<std::string> SharedRoms() {
-  std::vector<std::string> roms;
-  std::error_code error;
-  if (!fs::is_directory(FARSK_SHARED_ROMS, error)) return roms;
-  for (const auto& entry : fs::recursive_directory_iterator(FARSK_SHARED_ROMS, error)) {
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (entry.is_regular_file() && ext == ".nes") roms.push_back(fs::relative(entry.path(), FARSK_SHARED_ROMS).string());
-  }
-  std::sort(roms.begin(), roms.end());
-  return roms;
-}
-
-std::string TestName(const testing::TestParamInfo<std::string>& info) {
-  std::string name;
-  for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-}
 
 std::string Quote(const std::string& text) {
   std::string out = "'";
@@ -45,7 +24,7 @@ std::string Quote(const std::string& text) {
 }
 
 TEST(SharedRomSweep, TheSharedRomsArePresent) {
-  if (!fs::is_directory(FARSK_SHARED_ROMS)) GTEST_SKIP() << FARSK_SHARED_ROMS << " is absent: the public ROM sweep is skipped";
+  if (!fixture::SharedRomsPresent()) GTEST_SKIP() << FARSK_SHARED_ROMS << " is absent: the public ROM sweep is skipped";
   EXPECT_FALSE(SharedRoms().empty()) << "no .nes file under " << FARSK_SHARED_ROMS;
 }
 
@@ -70,7 +49,7 @@ TEST_P(SharedRom, Runs3000FramesWithoutASanitizerReport) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Public, SharedRom, testing::ValuesIn(SharedRoms()), TestName);
+INSTANTIATE_TEST_SUITE_P(Public, SharedRom, testing::ValuesIn(SharedRoms()), fixture::RomTestName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SharedRom);
 
 }  // namespace
