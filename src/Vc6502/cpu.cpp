@@ -143,6 +143,7 @@ JumpAbsolute : {
   if (cpu.PC == at && cpu.CycleBudget > 0) {
     const int32_t cost = CycleTable[0x4C];
     cpu.CycleBudget -= (cpu.CycleBudget + cost - 1) / cost * cost;
+    pacer.SelfJump = at;
   }
   NEXT();
 }

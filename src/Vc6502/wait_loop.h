@@ -21,7 +21,7 @@ namespace Vc6502 {
 // once: the slice then ends on the same instruction, with the same
 // registers and budget, as if they had run. Returns whether it charged
 // anything; the machine is otherwise unchanged either way.
-constexpr int WaitLoopLength = 16;
+constexpr int WaitLoopLength = 8;
 bool SkipWaitLoop(CpuRegisters& cpu);
 
 // How often the threaded run loop probes: at every slice start while
@@ -29,14 +29,19 @@ bool SkipWaitLoop(CpuRegisters& cpu);
 // pass (up to MaxDelay), so that a program busy with real work pays for
 // few probes.
 struct WaitLoopPacer {
-  static constexpr int MaxDelay = 15;
+  static constexpr int MaxDelay = 31;
   int Delay = 0;
   int Backoff = 0;
+  int SelfJump = -1;  // where the JMP handler last charged a jump to itself
   void SliceStart(CpuRegisters& cpu) {
     if (Delay > 0) {
       --Delay;
       return;
     }
+    // A jump to itself is charged by the run loop's own JMP handler, more
+    // cheaply than a probe could. (Should the code there have changed, the
+    // only loss is a probe not made.)
+    if (cpu.PC == SelfJump) return;
     if (SkipWaitLoop(cpu)) {
       Backoff = 0;
     } else {

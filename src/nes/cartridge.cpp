@@ -5,6 +5,7 @@
 #include "input/joypad.h"
 #include "nes/loader.h"
 #include "nes/machine.h"
+#include "nes/memory.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
@@ -39,7 +40,7 @@ void ResetMachine() {
 }
 
 bool StartCartridge() {
-  PrgWindows[3] = Biased(SaveRam, 0x6000);
+  SetPrgWindow(3, Biased(SaveRam, 0x6000));
   if ((RomControl1 & 2) && platform::FileExists(BatteryFilePath())) {
     platform::File battery(BatteryFilePath(), platform::File::Mode::Read);
     battery.Read(SaveRam, AreaSize);
@@ -82,7 +83,7 @@ void FreeCartridge() {
   std::memset(SaveRam, 0, AreaSize);
   std::memset(WorkRam, 0, AreaSize);
   for (int i = 0; i < 9; ++i) {
-    PrgWindows[i] = nullptr;
+    SetPrgWindow(i, nullptr);
     ChrWindows[i] = nullptr;
   }
   delete[] PrgRom;

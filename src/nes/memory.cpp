@@ -1,5 +1,7 @@
 #include "nes/memory.h"
 
+#include <cstring>
+
 #include "input/joypad.h"
 #include "nes_ppu/ppu.h"
 #include "snd/sound.h"
@@ -7,6 +9,27 @@
 namespace nes {
 
 uint8_t IoRegisters[0x18];
+
+namespace {
+uint8_t NoCodePage[0x800];
+
+struct FetchPagesStart {
+  FetchPagesStart(const uint8_t** pages) {
+    std::memset(NoCodePage, 0xFF, sizeof NoCodePage);
+    for (int page = 0; page < 4; ++page) pages[page] = Biased(WorkRam, static_cast<uint16_t>(page << 11));
+    for (int page = 4; page < 12; ++page) pages[page] = Biased(NoCodePage, static_cast<uint16_t>(page << 11));
+  }
+};
+}  // namespace
+
+const uint8_t* FetchPages[32];
+static FetchPagesStart StartFetchPages(FetchPages);
+
+void SetPrgWindow(int window, uint8_t* pointer) {
+  PrgWindows[window] = pointer;
+  if (window < 3 || window > 7) return;
+  for (int page = 4 * window; page < 4 * window + 4; ++page) FetchPages[page] = pointer;
+}
 
 uint8_t IoRead(uint16_t address) {
   switch (address) {

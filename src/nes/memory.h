@@ -35,13 +35,21 @@ __attribute__((always_inline)) inline void CpuWrite(uint16_t address, uint8_t va
   }
 }
 
-// The program-stream read: no I/O side effects. Program code does not run
-// from $2000-$5FFF; there it reads $FF.
+// The program stream's view of the address space in 2 KB pages, biased like
+// the windows: the byte at a is FetchPages[a >> 11][a]. Pages 0-3 show the
+// work RAM (its four mirrors), pages 4-11 ($2000-$5FFF, where program code
+// does not run) a page of $FF, and pages 12-31 the PRG windows 3-7, kept in
+// step by SetPrgWindow.
+extern const uint8_t* FetchPages[32];
+
+// Sets PrgWindows[window] and the fetch pages it covers; every change of a
+// PRG window goes through here.
+void SetPrgWindow(int window, uint8_t* pointer);
+
+// The program-stream read: no I/O side effects, no decoding, no branch.
 __attribute__((always_inline)) inline uint8_t CpuFetch(uint16_t address) {
-  unsigned a = address;
-  if (a >= 0x6000) [[likely]] return PrgWindows[a >> 13][a];
-  if (a < 0x2000) return WorkRam[a & 0x07FF];
-  return 0xFF;
+  const unsigned a = address;
+  return FetchPages[a >> 11][a];
 }
 
 }  // namespace nes

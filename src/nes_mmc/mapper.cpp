@@ -1,6 +1,7 @@
 #include "nes_mmc/mapper.h"
 
 #include "nes/machine.h"
+#include "nes/memory.h"
 
 namespace nes_mmc {
 
@@ -26,7 +27,7 @@ size_t PrgImage() { return static_cast<size_t>(nes::PrgCount) * 16384; }
 size_t ChrImage() { return static_cast<size_t>(nes::ChrCount) * 8192; }
 
 void SetPrg(int first, int count, size_t offset, uint16_t base) {
-  for (int i = 0; i < count; ++i) nes::PrgWindows[first + i] = nes::Biased(nes::PrgRom + offset, base);
+  for (int i = 0; i < count; ++i) nes::SetPrgWindow(first + i, nes::Biased(nes::PrgRom + offset, base));
 }
 
 void SetChr(int first, int count, size_t offset, uint16_t base) {

@@ -244,8 +244,8 @@ TEST(WaitLoopPacer, ProbesEverySliceWhileItFindsAndBacksOffAfterMisses) {
     if (pacer.Delay == 0) probed.push_back(slice);
     pacer.SliceStart(Cpu());
   }
-  // Misses wait 1, 3, 7 and then 15 slices before the next probe.
-  EXPECT_EQ(probed, (std::vector<int>{0, 2, 6, 14, 30, 46, 62}));
+  // Misses wait 1, 3, 7, 15 and then 31 slices before the next probe.
+  EXPECT_EQ(probed, (std::vector<int>{0, 2, 6, 14, 30, 62}));
   Prepare(Cases[0], 100);
   pacer = Vc6502::WaitLoopPacer{};
   for (int slice = 0; slice < 10; ++slice) {

@@ -32,7 +32,10 @@ inline void FreeCart() {
   nes::PrgRom = nullptr;
   nes::ChrRom = nullptr;
   nes::PrgRomSize = nes::ChrRomSize = 0;
-  for (int i = 0; i < 9; ++i) nes::PrgWindows[i] = nes::ChrWindows[i] = nullptr;
+  for (int i = 0; i < 9; ++i) {
+    nes::SetPrgWindow(i, nullptr);
+    nes::ChrWindows[i] = nullptr;
+  }
 }
 
 // A cartridge of prg16 16 KB PRG banks and chr8 8 KB CHR banks (0: pattern
@@ -51,7 +54,7 @@ inline void MakeCart(int prg16, int chr8, int mirroring = 0) {
   for (size_t i = 0; i < chr; ++i) nes::ChrRom[i] = BankPattern(i / 1024, i % 1024);
   nes::Mirroring = mirroring;
   nes::MirrorOffset = 1024 << mirroring;
-  nes::PrgWindows[3] = nes::Biased(nes::SaveRam, 0x6000);
+  nes::SetPrgWindow(3, nes::Biased(nes::SaveRam, 0x6000));
 }
 
 inline uint8_t ChrRead(uint16_t address) { return nes::ChrWindows[address >> 10][address]; }
