@@ -43,8 +43,7 @@ void SoundWrite(uint16_t address, uint8_t value) {
   }
 }
 
-void LengthCounterStep() {
-  if (--LengthDivider > 0) return;
+void CountLengths() {
   LengthDivider = 244;
   for (int c = 0; c < 4; ++c) {
     if (LengthCounters[c] != 0 && --LengthCounters[c] == 0) Status() ^= static_cast<uint8_t>(1 << c);

@@ -9,6 +9,11 @@ extern int LengthDivider;
 extern const int LengthTable[16];
 
 void SoundWrite(uint16_t address, uint8_t value);
-void LengthCounterStep();
+// Runs on every scanline; the counters count once in 244 of them.
+void CountLengths();
+inline void LengthCounterStep() {
+  if (--LengthDivider > 0) return;
+  CountLengths();
+}
 
 }  // namespace snd
