@@ -24,12 +24,56 @@
 #include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"
 
-#ifdef FARSK_HAVE_FLUIDSYNTH
-#include "platform/fluidsynth/wav_renderer.h"
-#endif
+#include "platform/wav_output.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace farsk_tools {
+
 namespace {
+WavFactory CurrentWavFactory = nullptr;
+
+// The folder of the running program, with its '/'.
+std::string ProgramFolder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string full(path, static_cast<size_t>(n));
+  return full.substr(0, full.rfind('/') + 1);
+}
+}  // namespace
+
+void SetWavFactory(WavFactory factory) { CurrentWavFactory = factory; }
+
+platform::WavOutput* LoadWavModule(const std::string& path, std::string& error) {
+  // Loaded once and kept: the outputs it makes use its code until the end.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* why = dlerror();
+    error = "the synthesizer module cannot be loaded (" + std::string(why ? why : path) + ")";
+    return nullptr;
+  }
+  auto make = reinterpret_cast<platform::WavOutput* (*)()>(dlsym(module, "FarskNewWavOutput"));
+  if (!make) {
+    error = "the synthesizer module " + path + " has no FarskNewWavOutput";
+    return nullptr;
+  }
+  return make();
+}
+
+namespace {
+
+platform::WavOutput* NewWavOutput(std::string& error) {
+  if (CurrentWavFactory) return CurrentWavFactory(error);
+#ifdef FARSK_WAV_MODULE
+  if (platform::FileExists(FARSK_WAV_MODULE)) return LoadWavModule(FARSK_WAV_MODULE, error);
+  return LoadWavModule(ProgramFolder() + "libfarsk-wav.so", error);
+#else
+  error = "this farsk-run was built without FluidSynth";
+  return nullptr;
+#endif
+}
 
 // The runner's stand-in for a person at the keyboard: between frames it
 // holds the pad-1 keys that --press asks for, and it ends the run after the
@@ -139,9 +183,7 @@ struct MidiOutputs {
   platform::MidiSink* Previous = platform::CurrentMidiSink();
   MidiTee Tee;
   std::unique_ptr<platform::MidiFileWriter> Smf;
-#ifdef FARSK_HAVE_FLUIDSYNTH
-  std::unique_ptr<platform::WavRenderer> Wav;
-#endif
+  std::unique_ptr<platform::WavOutput> Wav;
   std::string SmfPath;
   bool Installed = false;
 
@@ -155,18 +197,13 @@ struct MidiOutputs {
       Tee.Sinks.push_back(Smf.get());
     }
     if (!options.WavFile.empty()) {
-#ifdef FARSK_HAVE_FLUIDSYNTH
-      Wav = std::make_unique<platform::WavRenderer>();
       std::string why;
-      if (!Wav->Start(options.WavFile, clock, why)) {
+      Wav.reset(NewWavOutput(why));
+      if (!Wav || !Wav->Start(options.WavFile, clock, why)) {
         error = "--wav: " + why;
         return false;
       }
       Tee.Sinks.push_back(Wav.get());
-#else
-      error = "--wav: this farsk-run was built without FluidSynth";
-      return false;
-#endif
     }
     if (Tee.Sinks.empty()) return true;
     platform::SetMidiSink(&Tee);
@@ -190,9 +227,7 @@ struct MidiOutputs {
         ok = false;
       }
     }
-#ifdef FARSK_HAVE_FLUIDSYNTH
     if (Wav && !Wav->Finish(end, error)) ok = false;
-#endif
     return ok;
   }
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class WavOutput;
+}
+
 namespace farsk_tools {
 
 struct PressRange {
@@ -54,6 +58,14 @@ bool ParsePress(const std::string& text, PressRange& out);
 bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error);
 
 RunResult Run(const RunOptions& options);
+
+// --wav renders through a WavOutput made by the synthesizer module, loaded
+// on demand. In-process callers that link the synthesizer themselves may
+// install a factory instead (nullptr: the module again).
+using WavFactory = platform::WavOutput* (*)(std::string& error);
+void SetWavFactory(WavFactory factory);
+// Loads the module at `path` and makes an output; nullptr with a reason.
+platform::WavOutput* LoadWavModule(const std::string& path, std::string& error);
 
 // The blargg-style result protocol in cartridge RAM: status at $6000 and
 // the text from $6004, valid when $6001-$6003 hold $DE $B0 $61.

@@ -95,9 +95,12 @@ TEST(FluidSynthSink, WithoutASoundFontTheGameRunsSilently) {
   EXPECT_EQ(snd::MidiHandle, nullptr);
   EXPECT_FALSE(sink.Failure().empty());
 
+  // The renderer of this process, which sees the empty search root.
+  farsk_tools::SetWavFactory([](std::string&) -> platform::WavOutput* { return new platform::WavRenderer(); });
   farsk_tools::RunOptions wav = options;
   wav.WavFile = empty / "a.wav";
   result = farsk_tools::Run(wav);
+  farsk_tools::SetWavFactory(nullptr);
   EXPECT_NE(result.ExitCode, 0);
   EXPECT_FALSE(result.Error.empty());
   platform::SetMidiSink(nullptr);

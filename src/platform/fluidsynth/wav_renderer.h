@@ -8,13 +8,12 @@
 #include <string>
 
 #include "platform/fluidsynth/synth_setup.h"
-#include "platform/midi.h"
+#include "platform/wav_output.h"
 
 namespace platform {
 
-class WavRenderer : public MidiSink {
+class WavRenderer : public WavOutput {
  public:
-  using FrameClock = std::function<uint64_t()>;
   static constexpr int SamplesPerFrame = fluid::SampleRate / 60;  // 735
 
   WavRenderer() = default;
@@ -23,9 +22,9 @@ class WavRenderer : public MidiSink {
   ~WavRenderer() override;
 
   // Loads the SoundFont and creates the file; false with a reason.
-  bool Start(const std::string& path, FrameClock clock, std::string& error);
+  bool Start(const std::string& path, FrameClock clock, std::string& error) override;
   // Renders up to the end of the given frame count and completes the file.
-  bool Finish(uint64_t endFrame, std::string& error);
+  bool Finish(uint64_t endFrame, std::string& error) override;
 
   bool Open() override { return File != nullptr; }
   void Reset() override;
