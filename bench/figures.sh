@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Prints Farsk's speed and memory figures in one run:
 #   headless frames per second (farsk-run --bench, median of five runs),
-#   host instructions per emulated frame (callgrind, start-up subtracted),
+#   host instructions per emulated frame: callgrind over --frames 1200 minus
+#   the same over --frames 600, divided by 600 (Release build), for the
+#   demos below and our demo cartridge, or for every cartridge in
+#   ../shared/roms with FIGURES_ALL=1,
 #   peak resident size of farsk-run over 100,000 frames,
 #   the desktop program's frame rate in a real window under Xvfb (the debug
 #   window's "Fps" line), and its resident size over a long run.
@@ -13,7 +16,7 @@ desktop_seconds=${2:-15}
 run=$build/tools/farsk-run
 fps_reader=$build/bench/farsk-desktop-fps
 demos=$here/../shared/roms/demos
-roms="spritecans nes15 smwstomp scroll"
+roms="spritecans nes15 smwstomp scroll 240pee cmc80s"
 
 [ -x "$run" ] || { echo "no $run: build first (cmake --build build)"; exit 1; }
 [ -d "$demos" ] || { echo "SKIPPED: $demos is absent (../shared)"; exit 77; }
@@ -30,16 +33,20 @@ done
 
 echo
 if command -v valgrind >/dev/null; then
-  frames=1000
-  echo "== host instructions per frame: callgrind over $frames frames minus --frames 0"
-  for rom in $roms; do
-    count() {
-      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$run" "$demos/$rom.nes" --frames "$1" 2>&1 |
-        awk '/Collected/ {gsub(",", "", $4); print $4}'
-    }
-    start=$(count 0)
-    total=$(count $frames)
-    printf "%-12s %8d instructions/frame\n" "$rom" $(( (total - start) / frames ))
+  echo "== host instructions per frame: callgrind, (--frames 1200) - (--frames 600), divided by 600"
+  count() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$run" "$1" --frames "$2" 2>&1 |
+      awk '/Collected/ {gsub(",", "", $4); print $4}'
+  }
+  if [ "${FIGURES_ALL:-0}" = 1 ]; then
+    carts=$(find "$here/../shared/roms" -name '*.nes' | sort)
+  else
+    carts=$(for rom in $roms; do echo "$demos/$rom.nes"; done)
+  fi
+  for cart in $carts "$build/cartridges/farsk_demo.nes"; do
+    short=$(count "$cart" 600)
+    long=$(count "$cart" 1200)
+    printf "%-22s %8d instructions/frame\n" "$(basename "$cart" .nes)" $(( (long - short) / 600 ))
   done
 else
   echo "== host instructions per frame: SKIPPED (valgrind is not installed)"
