@@ -372,19 +372,11 @@ bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, s
 namespace {
 
 // Loads and starts one cartridge; false with the reason in result.
-bool Prepare(const std::string& rom, RunnerBackend& backend, RunResult& result) {
-  size_t boxes = backend.Boxes.size();
+bool Prepare(const std::string& rom, RunResult& result) {
   try {
     if (nes::PrepareCartridge(rom)) return true;
     result.ExitCode = 2;
-    if (!nes::CartridgeLoaded()) {
-      std::string reason = backend.Boxes.size() > boxes ? backend.Boxes.back().Text : "not loaded";
-      result.Error = rom + ": " + reason + " (not an iNES cartridge)";
-    } else if (nes::PrgCount == 0) {
-      result.Error = rom + ": the cartridge has no PRG-ROM and cannot be started";
-    } else {
-      result.Error = rom + ": mapper " + std::to_string(nes::MapperNumber) + " is not supported";
-    }
+    result.Error = rom + ": " + nes::NotStartedReason();
   } catch (const platform::IoError& e) {
     result.ExitCode = 2;
     result.Error = e.File() + ": " + e.Reason();
@@ -416,7 +408,7 @@ RunResult Run(const RunOptions& options) {
   cartridges.insert(cartridges.end(), options.Then.begin(), options.Then.end());
   double seconds = 0;
   for (const std::string& rom : cartridges) {
-    if (!Prepare(rom, backend, result)) return result;
+    if (!Prepare(rom, result)) return result;
     if (options.Pc) Vc6502::Cpu.PC = *options.Pc;
     if (options.P) Vc6502::Cpu.P = *options.P;
     if (options.Sp) Vc6502::Cpu.S = *options.Sp;

@@ -65,6 +65,13 @@ bool PrepareCartridge(const std::string& path) {
   return true;
 }
 
+std::string NotStartedReason() {
+  // The loader has shown its "Unknown file format" box for such a file.
+  if (!CartridgeLoaded()) return "Unknown file format (not an iNES cartridge)";
+  if (PrgCount == 0) return "the cartridge has no PRG-ROM and cannot be started";
+  return "mapper " + std::to_string(MapperNumber) + " is not supported";
+}
+
 void OpenCartridge(const std::string& path) {
   if (!PrepareCartridge(path)) return;
   Running = 1;

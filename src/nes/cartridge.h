@@ -11,6 +11,9 @@ void OpenCartridge(const std::string& path);
 // rejected the file or the mapper is not supported. OpenCartridge is this
 // followed by Running := 1 and the run loop.
 bool PrepareCartridge(const std::string& path);
+// Why the last PrepareCartridge did not start its cartridge, in words:
+// not an iNES file, no PRG-ROM, or an unsupported mapper.
+std::string NotStartedReason();
 void CloseCartridge();
 void FreeCartridge();
 bool StartCartridge();

@@ -7,6 +7,7 @@
 #include "nes_ppu/palette.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "snd/sound.h"
 #include "Vc6502/cpu.h"
@@ -21,13 +22,57 @@ int SpriteZeroLine = 0;
 uint64_t FrameNumber = 0;
 uint8_t ResumedInPump = 0;
 
-void PumpMessages() {
+bool RealTime = false;
+uint64_t PaceStart = 0;
+uint64_t PacedFrames = 0;
+
+namespace {
+
+// A frame lasts 29,780.5 CPU cycles of 1/1,789,773 s: 59,561 ticks of
+// 1/3,579,546 s.
+constexpr uint64_t FrameTicks = 59561;
+constexpr uint64_t TicksPerSecond = 3579546;
+
+void DispatchWaiting() {
   platform::Msg msg;
   while (platform::PeekMessage(msg)) {
     if (msg.Message == platform::MsgQuit) continue;
     platform::TranslateMessage(msg);
     front::DispatchGuarded(msg);
   }
+}
+
+// Waits for the frame's deadline, handling messages meanwhile. A frame that
+// is already late starts the schedule afresh from now: the frames after it
+// follow at the normal rate, none of them hurried to make up the time.
+// A command that stops the emulation ends the wait.
+void WaitForDeadline() {
+  uint64_t now = platform::MonotonicNanoseconds();
+  if (PacedFrames == 0 || now >= NextDeadline()) {
+    PaceStart = now;
+    PacedFrames = 1;
+    return;
+  }
+  const uint64_t deadline = NextDeadline();
+  while (nes::Running && now < deadline) {
+    platform::CurrentBackend().WaitEventsUntil(deadline);
+    DispatchWaiting();
+    now = platform::MonotonicNanoseconds();
+  }
+  ++PacedFrames;
+}
+
+}  // namespace
+
+uint64_t PaceOffset(uint64_t frames) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(frames) * FrameTicks * 1000000000u / TicksPerSecond);
+}
+
+uint64_t NextDeadline() { return PaceStart + PaceOffset(PacedFrames); }
+
+void PumpMessages() {
+  DispatchWaiting();
+  if (RealTime) WaitForDeadline();
 }
 
 uint8_t ScanlineStep() {

@@ -18,7 +18,23 @@ extern uint64_t FrameNumber;
 // without the interrupt the line had decided before the pump.
 extern uint8_t ResumedInPump;
 
+// Play mode: when set, the frame's message pump waits for the frame's
+// deadline, so that frames follow at the console's rate (1,789,773 Hz /
+// 29,780.5 cycles per frame, about 60.0988 per second). Off unless the
+// program is started in play mode.
+extern bool RealTime;
+// The schedule: when it last started afresh on the monotonic clock (at the
+// first paced frame and after every late one), and the frames paced since;
+// 0 frames: not started. The next frame's pump waits until NextDeadline().
+extern uint64_t PaceStart;
+extern uint64_t PacedFrames;
+// Nanoseconds from the schedule's start to the end of its frame n.
+uint64_t PaceOffset(uint64_t frames);
+uint64_t NextDeadline();
+
 uint8_t ScanlineStep();
+// Takes and dispatches every waiting message; in play mode it then goes on
+// dispatching what arrives until the frame's deadline.
 void PumpMessages();
 
 }  // namespace nes_ppu

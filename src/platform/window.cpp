@@ -1,10 +1,13 @@
 #include "platform/window.h"
 
+#include <errno.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
 #include "platform/gamepads.h"
@@ -38,6 +41,17 @@ MenuItem* FindItem(std::vector<MenuItem>& items, int id) {
 HeadlessBackend& Headless() {
   static HeadlessBackend backend;
   return backend;
+}
+
+void Backend::WaitEventsUntil(uint64_t deadline) {
+  uint64_t now = MonotonicNanoseconds();
+  if (now < deadline) {
+    uint64_t wait = deadline - now;
+    timespec ts{static_cast<time_t>(wait / 1000000000u), static_cast<long>(wait % 1000000000u)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+  }
+  ProcessEvents();
 }
 
 void SetBackend(Backend* backend) { Current = backend; }

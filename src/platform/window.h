@@ -130,6 +130,12 @@ class Backend {
   virtual void ProcessEvents() {}
   // Waits until an event arrives (or a short while has passed).
   virtual void WaitEvents() {}
+  // Waits until an event arrives or the monotonic clock (platform/clock.h)
+  // reaches deadline, whichever comes first, moving what arrived into the
+  // queue; returns at once when the deadline has passed. The process sleeps
+  // meanwhile. Without a toolkit there is nothing to wait for but the
+  // deadline.
+  virtual void WaitEventsUntil(uint64_t deadline);
   virtual void WindowCreated(Window&) {}
   virtual void WindowChanged(Window&) {}  // text, position, visibility, menu
   virtual void WindowDestroyed(Window&) {}

@@ -1,7 +1,18 @@
 // Farsk, the desktop program: its windows on Qt, its MIDI voices on the
 // software synthesizer and its gamepads on SDL when those are built in.
+//
+// Started with no arguments it is the plain program. `farsk [--realtime]
+// [FILE]` is play mode: FILE is opened at start as "Load Rom" opens it,
+// --realtime paces the frames to the console's rate, and a machine on which
+// no sound can be played says so on standard error.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "main/command_line.h"
 #include "main/front.h"
 #include "main/screenshot.h"
+#include "nes_ppu/sequencer.h"
 #include "platform/midi.h"
 #include "platform/qt/qt_backend.h"
 
@@ -14,17 +25,42 @@
 #include "platform/sdl/sdl_gamepads.h"
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  front::CommandLine line;
+  std::string error;
+  if (!front::ParseCommandLine(args, line, error)) {
+    std::fprintf(stderr, "farsk: %s\n%s", error.c_str(), front::Usage);
+    return 2;
+  }
+  if (line.Help) {
+    std::fputs(front::Usage, stdout);
+    std::fputs(
+        "  --realtime  run at the console's rate, 60.0988 frames per second\n"
+        "  FILE        an iNES cartridge (.nes) to open and run at start\n",
+        stdout);
+    return 0;
+  }
+  const bool playMode = !args.empty();
+
   // They live until the process ends (Shutdown ends it from inside the
   // message loop).
   auto* backend = new platform::QtBackend;
   platform::SetBackend(backend);
 #ifdef FARSK_SOUND
-  platform::SetMidiSink(new platform::FluidSynthSink);
+  auto* sink = new platform::FluidSynthSink;
+  if (playMode) {
+    sink->OnOpenFailed = [](const std::string& why) { std::fprintf(stderr, "farsk: sound is off: %s\n", why.c_str()); };
+  }
+  platform::SetMidiSink(sink);
 #endif
 #ifdef FARSK_WITH_SDL
   platform::SetGamepads(new platform::SdlGamepads);
 #endif
+  nes_ppu::RealTime = line.RealTime;
   front::MakeSnapshotFolder();
-  front::Startup();
+  if (!playMode) front::Startup();
+  front::StartWindows();
+  if (!line.File.empty()) front::OpenAtStart(line.File);
+  front::MainLoop();
 }

@@ -17,15 +17,13 @@ FluidSynthSink::~FluidSynthSink() {
 
 bool FluidSynthSink::Start() {
   if (!fluid::CreateSynth(Settings, Synth, Error)) return false;
-  if (!DriverName.empty()) fluid_settings_setstr(Settings, "audio.driver", DriverName.c_str());
   if (!OutputFile.empty()) {
     fluid_settings_setstr(Settings, "audio.file.name", OutputFile.c_str());
     fluid_settings_setstr(Settings, "audio.file.type", "raw");
     fluid_settings_setstr(Settings, "audio.file.format", "s16");
   }
-  Driver = new_fluid_audio_driver(Settings, Synth);
+  Driver = fluid::StartAudioDriver(Settings, Synth, DriverName, Error);
   if (!Driver) {
-    Error = "no audio device could be opened";
     fluid::DeleteSynth(Settings, Synth);
     return false;
   }
@@ -36,6 +34,7 @@ bool FluidSynthSink::Open() {
   if (!Tried) {
     Tried = true;
     Ready = Start();
+    if (!Ready && OnOpenFailed) OnOpenFailed(Error);
   } else if (Ready) {
     fluid_synth_system_reset(Synth);
   }

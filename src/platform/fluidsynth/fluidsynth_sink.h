@@ -1,6 +1,7 @@
 // "The MIDI mapper" on Linux: a FluidSynth synthesizer with the system's
 // General MIDI SoundFont, playing through the machine's audio.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/midi.h"
@@ -12,9 +13,10 @@ namespace platform {
 
 class FluidSynthSink : public MidiSink {
  public:
-  // With no arguments the synthesizer plays through FluidSynth's default
-  // audio driver. A driver name (and for the "file" driver the file to
-  // write raw 16-bit stereo samples to) picks another one.
+  // With no arguments the synthesizer plays through the first audio driver
+  // that opens: PipeWire, PulseAudio, then ALSA (those this FluidSynth
+  // has). A driver name (and for the "file" driver the file to write raw
+  // 16-bit stereo samples to) picks one.
   explicit FluidSynthSink(std::string driver = "", std::string outputFile = "");
   FluidSynthSink(const FluidSynthSink&) = delete;
   FluidSynthSink& operator=(const FluidSynthSink&) = delete;
@@ -30,6 +32,8 @@ class FluidSynthSink : public MidiSink {
 
   // Why the first open failed, for a diagnostic; empty after a success.
   const std::string& Failure() const { return Error; }
+  // Called once, with the reason, when the first open fails.
+  std::function<void(const std::string& why)> OnOpenFailed;
 
  private:
   bool Start();

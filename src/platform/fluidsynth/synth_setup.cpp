@@ -89,6 +89,61 @@ bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string
   return true;
 }
 
+std::vector<std::string> PreferredAudioDrivers() {
+  std::vector<std::string> available;
+  fluid_settings_t* settings = new_fluid_settings();
+  if (!settings) return {};
+  fluid_settings_foreach_option(
+      settings, "audio.driver", &available,
+      [](void* data, const char*, const char* option) { static_cast<std::vector<std::string>*>(data)->push_back(option); });
+  delete_fluid_settings(settings);
+  std::vector<std::string> order;
+  for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
+    if (std::find(available.begin(), available.end(), name) != available.end()) order.push_back(name);
+  }
+  return order;
+}
+
+namespace {
+
+// What FluidSynth says while a driver is tried: its last error.
+void KeepError(int, const char* message, void* data) {
+  if (message) *static_cast<std::string*>(data) = message;
+}
+
+std::string DriverLabel(const std::string& name) {
+  if (name == "pipewire") return "PipeWire";
+  if (name == "pulseaudio") return "PulseAudio";
+  if (name == "alsa") return "ALSA";
+  return name;
+}
+
+}  // namespace
+
+fluid_audio_driver_t* StartAudioDriver(fluid_settings_t* settings, fluid_synth_t* synth, const std::string& name,
+                                       std::string& error) {
+  std::vector<std::string> names = name.empty() ? PreferredAudioDrivers() : std::vector<std::string>{name};
+  if (names.empty()) {
+    error = "this FluidSynth has none of the PipeWire, PulseAudio and ALSA audio drivers";
+    return nullptr;
+  }
+  std::string answers;
+  fluid_audio_driver_t* driver = nullptr;
+  for (const std::string& n : names) {
+    std::string said;
+    fluid_set_log_function(FLUID_ERR, KeepError, &said);
+    fluid_set_log_function(FLUID_PANIC, KeepError, &said);
+    fluid_settings_setstr(settings, "audio.driver", n.c_str());
+    driver = new_fluid_audio_driver(settings, synth);
+    QuietLogging();
+    if (driver) break;
+    if (!answers.empty()) answers += "; ";
+    answers += DriverLabel(n) + ": " + (said.empty() ? std::string("could not be opened") : said);
+  }
+  if (!driver) error = "no audio output could be opened (" + answers + ")";
+  return driver;
+}
+
 void DeleteSynth(fluid_settings_t*& settings, fluid_synth_t*& synth) {
   if (synth) delete_fluid_synth(synth);
   if (settings) delete_fluid_settings(settings);

@@ -4,9 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 namespace platform::fluid {
 
@@ -25,6 +27,17 @@ void QuietLogging();
 // left allocated) when the SoundFont cannot be found or loaded.
 bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error);
 void DeleteSynth(fluid_settings_t*& settings, fluid_synth_t*& synth);
+
+// The audio drivers the desktop program tries, in order, among those this
+// FluidSynth has: PipeWire, then PulseAudio (which PipeWire also serves),
+// then ALSA.
+std::vector<std::string> PreferredAudioDrivers();
+
+// Starts an audio driver for the synthesizer: the named one, or else the
+// preferred ones in order until one opens. Nullptr when none opens; error
+// then says what each one answered.
+fluid_audio_driver_t* StartAudioDriver(fluid_settings_t* settings, fluid_synth_t* synth, const std::string& name,
+                                       std::string& error);
 
 // One short message packed as status | data1 << 8 | data2 << 16.
 void PlayShortMessage(fluid_synth_t* synth, uint32_t message);

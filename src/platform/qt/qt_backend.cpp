@@ -26,11 +26,21 @@
 #include <QRegion>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/framebuffer.h"
+
+#ifdef FARSK_HAVE_XCB_XKB
+#include <QGuiApplication>
+// The XKB header names a structure member "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#endif
 
 namespace {
 #include "farsk_icon.xpm"
@@ -303,10 +313,7 @@ class TopWindow : public QWidget {
     PostMessage(window_, MsgClose);
   }
   // Losing the keyboard: the keys the window held are released.
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::WindowDeactivate) PostMessage(window_, MsgKillFocus);
-    return QWidget::event(event);
-  }
+  bool event(QEvent* event) override;
 
  private:
   Window* window_;
@@ -336,7 +343,15 @@ class DialogWidget : public QDialog {
 // messages of that window: every press (auto-repeated ones too) a key-down,
 // the final release a key-up. Dialogs, menus and file dialogs keep their
 // own keys.
+//
+// Which keys are down is kept here: a press of a key that is down already
+// is an auto-repeat, whether or not the toolkit says so (with detectable
+// auto-repeat X sends repeats as presses alone, and Qt then does not mark
+// them).
 class KeyFilter : public QObject {
+ public:
+  void ReleaseAll() { std::fill(std::begin(down_), std::end(down_), false); }
+
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
@@ -347,19 +362,61 @@ class KeyFilter : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     int code = VirtualKeyFromQt(key->key(), key->modifiers() & Qt::KeypadModifier);
     if (code == 0) return false;
+    const bool press = event->type() == QEvent::KeyPress;
+    if (!press && key->isAutoRepeat()) return true;  // the key stays down
+    const bool wasDown = down_[code];
+    down_[code] = press;
     if (!window->Enabled) return true;
-    if (event->type() == QEvent::KeyPress) {
+    if (press) {
       // lParam: repeat count 1, bit 30 set when the key was down already.
-      intptr_t lParam = 1 | (key->isAutoRepeat() ? (intptr_t(1) << 30) : 0);
+      intptr_t lParam = 1 | (key->isAutoRepeat() || wasDown ? (intptr_t(1) << 30) : 0);
       PostMessage(window, MsgKeyDown, static_cast<uintptr_t>(code), lParam);
-    } else if (!key->isAutoRepeat()) {
+    } else {
       PostMessage(window, MsgKeyUp, static_cast<uintptr_t>(code), 1 | (intptr_t(3) << 30));
     }
     return true;
   }
+
+ private:
+  bool down_[256] = {};
 };
 
 KeyFilter* Keys = nullptr;
+
+bool TopWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate) {
+    if (Keys) Keys->ReleaseAll();
+    PostMessage(window_, MsgKillFocus);
+  }
+  return QWidget::event(event);
+}
+
+// Under X a held key normally comes as release/press pairs with one
+// timestamp, and whether Qt sees a release as part of such a pair depends
+// on whether the press has been read from the connection yet. With XKB's
+// detectable auto-repeat the server sends only the presses, and the one
+// release comes when the key is let go. False when there is no X
+// connection (offscreen) or the server lacks XKB.
+bool EnableDetectableAutoRepeat() {
+#ifdef FARSK_HAVE_XCB_XKB
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return false;
+  auto* use = xcb_xkb_use_extension_reply(
+      connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+  bool supported = use && use->supported;
+  std::free(use);
+  if (!supported) return false;
+  constexpr uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+  auto* reply = xcb_xkb_per_client_flags_reply(
+      connection, xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr);
+  bool on = reply && (reply->value & flag);
+  std::free(reply);
+  return on;
+#else
+  return false;
+#endif
+}
 
 void ApplyText(Window& window, Native& n) {
   if (n.TextApplied && n.AppliedText == window.Text) return;
@@ -482,6 +539,7 @@ QtBackend::QtBackend() {
     Keys = new KeyFilter;
     qApp->installEventFilter(Keys);
   }
+  DetectableAutoRepeat = EnableDetectableAutoRepeat();
 }
 
 // The application object lives as long as the process: widgets may still
@@ -491,6 +549,25 @@ QtBackend::~QtBackend() = default;
 void QtBackend::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void QtBackend::WaitEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+
+void QtBackend::WaitEventsUntil(uint64_t deadline) {
+  ++DeadlineWaits;
+  uint64_t now = MonotonicNanoseconds();
+  if (now >= deadline) {
+    ProcessEvents();
+    return;
+  }
+  if (!wake_) {
+    wake_ = new QTimer;
+    wake_->setSingleShot(true);
+    wake_->setTimerType(Qt::PreciseTimer);
+  }
+  // Whole milliseconds, rounded up: the wait never ends before the deadline
+  // because of the timer.
+  wake_->start(static_cast<int>((deadline - now + 999999) / 1000000));
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  wake_->stop();
+}
 
 void QtBackend::ModalIdle(Window*) { WaitEvents(); }
 

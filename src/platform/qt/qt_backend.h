@@ -8,6 +8,7 @@
 
 class QAction;
 class QApplication;
+class QTimer;
 class QWidget;
 
 namespace platform {
@@ -20,6 +21,9 @@ class QtBackend : public Backend {
 
   void ProcessEvents() override;
   void WaitEvents() override;
+  // Qt's event processing waits for the next event or a timer at the
+  // deadline: repaints, keys and menus are handled while the process sleeps.
+  void WaitEventsUntil(uint64_t deadline) override;
   void WindowCreated(Window& window) override;
   void WindowChanged(Window& window) override;
   void WindowDestroyed(Window& window) override;
@@ -41,9 +45,15 @@ class QtBackend : public Backend {
 
   // Presents so far (each converts the picture once).
   unsigned long Presents = 0;
+  // Waits with a deadline so far.
+  unsigned long DeadlineWaits = 0;
+  // Whether the X server sends a held key as repeated presses alone (no
+  // release between them); false without X.
+  bool DetectableAutoRepeat = false;
 
  private:
   QApplication* app_ = nullptr;
+  QTimer* wake_ = nullptr;
 };
 
 // The Windows virtual-key code of a Qt key, or 0 when the program has none.

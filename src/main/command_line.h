@@ -1,0 +1,29 @@
+// The desktop program's command line, `farsk [--realtime] [FILE]`, beside
+// the plain start with no arguments (which stays exactly as it was).
+#pragma once
+#include <string>
+#include <vector>
+
+namespace front {
+
+struct CommandLine {
+  bool RealTime = false;  // --realtime: frames at the console's rate
+  bool Help = false;      // --help
+  std::string File;       // a cartridge to open at start; empty: none
+};
+
+// The usage line, ending in a newline.
+extern const char* const Usage;
+
+// Parses the arguments after the program's name; false with a message (the
+// caller prints it and the usage line and exits with code 2).
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& error);
+
+// Opens FILE as "Load Rom" opens a file chosen in its dialog: the folder
+// becomes the current folder, the previous cartridge is closed, the file is
+// loaded, started and run, with the same message boxes. When the cartridge
+// cannot be started, one line on standard error says why. Returns when the
+// emulation stops.
+void OpenAtStart(const std::string& file);
+
+}  // namespace front

@@ -1,0 +1,161 @@
+// The desktop program's command line: `farsk [--realtime] [FILE]`, and
+// FILE opened at start as "Load Rom" opens a chosen file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame_stopper.h"
+#include "main/command_line.h"
+#include "nes/machine.h"
+#include "platform/files.h"
+#include "temp_folder.h"
+#include "Vc6502/cpu.h"
+
+namespace {
+
+struct ParseCase {
+  std::vector<std::string> Args;
+  bool Ok;
+  bool RealTime;
+  bool Help;
+  std::string File;
+  std::string Error;  // a part of the message when not Ok
+};
+
+TEST(CommandLine, ParsesTheOptionsAndOneFile) {
+  const std::vector<ParseCase> cases = {
+      {{}, true, false, false, "", ""},
+      {{"--realtime"}, true, true, false, "", ""},
+      {{"game.nes"}, true, false, false, "game.nes", ""},
+      {{"--realtime", "/roms/game.nes"}, true, true, false, "/roms/game.nes", ""},
+      {{"game.nes", "--realtime"}, true, true, false, "game.nes", ""},
+      {{"--help"}, true, false, true, "", ""},
+      {{"-h"}, true, false, true, "", ""},
+      {{"--", "-odd.nes"}, true, false, false, "-odd.nes", ""},
+      {{"-"}, true, false, false, "-", ""},
+      {{"--fast"}, false, false, false, "", "unknown option --fast"},
+      {{"-x", "game.nes"}, false, false, false, "", "unknown option -x"},
+      {{"a.nes", "b.nes"}, false, false, false, "", "more than one file given: b.nes"},
+      {{""}, false, false, false, "", "an empty file name"},
+  };
+  for (const ParseCase& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.Args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    front::CommandLine line;
+    std::string error;
+    ASSERT_EQ(front::ParseCommandLine(c.Args, line, error), c.Ok) << error;
+    if (!c.Ok) {
+      EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(line.RealTime, c.RealTime);
+    EXPECT_EQ(line.Help, c.Help);
+    EXPECT_EQ(line.File, c.File);
+  }
+  EXPECT_STREQ(front::Usage, "usage: farsk [--realtime] [FILE]\n");
+}
+
+// Opening FILE at start in a fresh folder, as the current folder, with the
+// headless backend that stops after some frames.
+class OpenAtStart : public ::testing::Test {
+ protected:
+  farsk_test::TempFolder Folder;
+  farsk_test::FrameStopper Stopper;
+  std::string Previous = platform::CurrentFolder();
+
+  void SetUp() override { Stopper.Boxes.clear(); }
+  void TearDown() override {
+    if (nes::CartridgeLoaded()) nes::FreeCartridge();
+    nes::Running = 0;
+    if (::chdir(Previous.c_str()) != 0) ADD_FAILURE() << "could not go back to " << Previous;
+  }
+  // Runs OpenAtStart for the file, stopping after `frames` frames; returns
+  // what it printed on standard error.
+  std::string Open(const std::string& file, uint64_t frames = 5) {
+    Stopper.StopAfter(frames);
+    testing::internal::CaptureStderr();
+    front::OpenAtStart(file);
+    return testing::internal::GetCapturedStderr();
+  }
+  std::string Write(const std::string& name, std::vector<uint8_t> bytes) {
+    farsk_test::WriteBytes(Folder / name, bytes);
+    return Folder / name;
+  }
+  static std::vector<uint8_t> Cartridge(uint8_t prg, uint8_t flags6, uint8_t flags7) {
+    std::vector<uint8_t> file(16 + prg * 16384u + 8192u, 0);
+    const uint8_t header[16] = {'N', 'E', 'S', 0x1A, prg, 1, flags6, flags7, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::copy(header, header + 16, file.begin());
+    return file;
+  }
+};
+
+TEST_F(OpenAtStart, AGoodCartridgeRunsAndItsFolderBecomesTheCurrentOne) {
+  std::filesystem::create_directories(Folder / "roms");
+  std::filesystem::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", Folder / "roms/battery.nes");
+  // A path relative to the folder the program was started in.
+  ASSERT_EQ(::chdir(Folder.Path().c_str()), 0);
+  uint64_t before = nes_ppu::FrameNumber;
+  std::string printed = Open("roms/battery.nes");
+  EXPECT_EQ(printed, "");
+  EXPECT_TRUE(Stopper.Boxes.empty());
+  EXPECT_TRUE(nes::CartridgeReady());
+  EXPECT_EQ(nes_ppu::FrameNumber - before, 5u);
+  EXPECT_EQ(nes::WorkRam[0x10], 1) << "the cartridge's boot counter ran once";
+  EXPECT_EQ(platform::CurrentFolder(), std::filesystem::canonical(Folder / "roms").string());
+  // The battery file goes beside the cartridge wherever the current folder
+  // is when it is closed.
+  ASSERT_EQ(::chdir("/"), 0);
+  nes::CloseCartridge();
+  EXPECT_TRUE(platform::FileExists(Folder / "roms/battery.sav"));
+}
+
+TEST_F(OpenAtStart, ATextFileGivesTheUnknownFormatBoxAndALine) {
+  std::string path = Write("notes.nes", {'H', 'e', 'l', 'l', 'o', '\n'});
+  std::string printed = Open(path);
+  ASSERT_EQ(Stopper.Boxes.size(), 1u);
+  EXPECT_EQ(Stopper.Boxes[0].Text, "Unknown file format");
+  EXPECT_EQ(Stopper.Boxes[0].Caption, "Error");
+  EXPECT_EQ(printed, "farsk: " + path + ": Unknown file format (not an iNES cartridge)\n");
+  EXPECT_FALSE(nes::CartridgeLoaded());
+  EXPECT_EQ(Vc6502::RunDepth, 0);
+}
+
+TEST_F(OpenAtStart, ACartridgeThatCannotStartGivesOneLineAndNoBox) {
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> File;
+    std::string Line;
+  };
+  const std::vector<Case> cases = {
+      {"mapper12.nes", Cartridge(1, 0xC0, 0x00), ": mapper 12 is not supported\n"},
+      {"mapper200.nes", Cartridge(1, 0x80, 0xC0), ": mapper 200 is not supported\n"},
+      {"empty.nes", Cartridge(0, 0x00, 0x00), ": the cartridge has no PRG-ROM and cannot be started\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string path = Write(c.Name, c.File);
+    std::string printed = Open(path);
+    EXPECT_EQ(printed, "farsk: " + path + c.Line);
+    EXPECT_TRUE(Stopper.Boxes.empty());
+    // Loaded but not started, as "Load Rom" leaves it.
+    EXPECT_TRUE(nes::CartridgeLoaded());
+    EXPECT_FALSE(nes::CartridgeReady());
+    EXPECT_EQ(nes::Running, 0);
+  }
+}
+
+TEST_F(OpenAtStart, AMissingFileIsReportedAsAFileError) {
+  std::string path = Folder / "gone.nes";
+  std::string printed = Open(path);
+  ASSERT_EQ(Stopper.Boxes.size(), 1u);
+  EXPECT_EQ(Stopper.Boxes[0].Caption, "Error");
+  EXPECT_EQ(Stopper.Boxes[0].Text.rfind(path + ": ", 0), 0u) << Stopper.Boxes[0].Text;
+  EXPECT_EQ(printed, "farsk: " + Stopper.Boxes[0].Text + "\n");
+  EXPECT_FALSE(nes::CartridgeLoaded());
+}
+
+}  // namespace
