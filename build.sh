@@ -10,11 +10,12 @@ PACKAGES=(
   g++ cmake make pkg-config            # compiler and build
   libgtest-dev libbenchmark-dev        # tests and benchmarks
   cc65                                 # ca65/ld65 for our cartridges
-  qt6-base-dev                         # the desktop front end
+  qt6-base-dev libxcb-xkb-dev          # the desktop front end; held keys under X
   fonts-liberation2                    # a sans face whose widths fit the dialogs
   libsdl2-dev                          # gamepads (SDL2 game controllers)
   libfluidsynth-dev timgm6mb-soundfont # the synthesizer and its SoundFont
   libx11-dev xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
+  pulseaudio pulseaudio-utils          # the desktop sound test (its own daemon)
   clang libclang-rt-14-dev             # the fuzz targets (fuzz/run.sh)
   valgrind time                        # bench/figures.sh
 )
@@ -49,7 +50,11 @@ case "${1:-}" in
     if [ -x build/src/main/farsk ] && [ -n "${DISPLAY:-}" ]; then
       exec build/src/main/farsk "$@"
     fi
-    exec build/tools/farsk-run build/cartridges/cpu_modes.nes --frames 120 --debug-lines "$@"
+    # No display: our demo cartridge runs headless instead.
+    echo "No display: running the demo cartridge headless for 600 frames"
+    build/tools/farsk-run build/cartridges/farsk_demo.nes --frames 600 \
+      --screenshot build/farsk_demo.bmp --midi build/farsk_demo.mid "$@"
+    echo "Wrote its last picture to build/farsk_demo.bmp and its music to build/farsk_demo.mid"
     ;;
   test)
     install_missing
