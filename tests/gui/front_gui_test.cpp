@@ -159,6 +159,39 @@ TEST_F(Front, AutoRepeatGivesKeyDownsAndOneKeyUpAndFocusLossReleasesKeys) {
   EXPECT_EQ(msg.WParam, 77u);
 }
 
+// Repeats that come as presses alone (X with detectable auto-repeat) are
+// key-downs marked as repeats, like Qt's own; the one release is the key-up.
+TEST_F(Front, PressesOfAKeyAlreadyDownAreRepeatsUntilItsRelease) {
+  Idle();
+  platform::ClearMessages();
+  for (int i = 0; i < 3; ++i) Press(Qt::Key_Return);
+  Release(Qt::Key_Return);
+  Press(Qt::Key_Return);
+  struct Seen {
+    uint32_t Message;
+    bool Repeat;
+  };
+  std::vector<Seen> seen;
+  platform::Msg msg;
+  while (platform::PeekMessage(msg)) {
+    EXPECT_EQ(msg.WParam, 13u);
+    seen.push_back({msg.Message, ((msg.LParam >> 30) & 1) != 0});
+    platform::DispatchMessage(msg);
+  }
+  ASSERT_EQ(seen.size(), 5u);
+  const Seen expected[5] = {{platform::MsgKeyDown, false},
+                            {platform::MsgKeyDown, true},
+                            {platform::MsgKeyDown, true},
+                            {platform::MsgKeyUp, true},
+                            {platform::MsgKeyDown, false}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(seen[i].Message, expected[i].Message) << i;
+    EXPECT_EQ(seen[i].Repeat, expected[i].Repeat) << i;
+  }
+  Release(Qt::Key_Return);
+  Idle();
+}
+
 TEST_F(Front, PaintDrawsTheFrameBufferOneToOneAtTheClientOrigin) {
   platform::FastDib& dib = *nes_ppu::FrameBuffer;
   for (int i = 0; i < 256; ++i) dib.Colors()[i] = platform::RgbQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
