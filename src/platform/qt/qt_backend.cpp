@@ -551,7 +551,6 @@ void QtBackend::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::Al
 void QtBackend::WaitEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
 
 void QtBackend::WaitEventsUntil(uint64_t deadline) {
-  ++DeadlineWaits;
   uint64_t now = MonotonicNanoseconds();
   if (now >= deadline) {
     ProcessEvents();

@@ -45,8 +45,6 @@ class QtBackend : public Backend {
 
   // Presents so far (each converts the picture once).
   unsigned long Presents = 0;
-  // Waits with a deadline so far.
-  unsigned long DeadlineWaits = 0;
   // Whether the X server sends a held key as repeated presses alone (no
   // release between them); false without X.
   bool DetectableAutoRepeat = false;
