@@ -32,8 +32,9 @@ void SetSpeed(int step) {
   Resume();
 }
 
-// The window is going away: a battery-backed cartridge still loaded keeps
-// its RAM in the battery file, then the program ends.
+// The window is going away, or "Exit" was chosen: a battery-backed
+// cartridge still loaded keeps its RAM in the battery file, then the
+// program ends, also when that file cannot be written (the user is told).
 [[noreturn]] void Destroying() {
   try {
     if (nes::CartridgeLoaded()) nes::CloseCartridge();
@@ -60,7 +61,8 @@ void DoCommand(int id) {
       snd::SoundSilence();
       break;
     case CmdExit:
-      if (nes::Running == 1) nes::CloseCartridge();
+      // A running cartridge is closed (its battery file written) on the
+      // way, as when the window is closed.
       Destroying();
     case CmdReset:
       if (!nes::CartridgeReady()) break;

@@ -41,11 +41,16 @@ void ResetMachine() {
 
 bool StartCartridge() {
   SetPrgWindow(3, Biased(SaveRam, 0x6000));
-  if ((RomControl1 & 2) && platform::FileExists(BatteryFilePath())) {
-    platform::File battery(BatteryFilePath(), platform::File::Mode::Read);
-    battery.Read(SaveRam, AreaSize);
-    battery.Close();
+  MayWriteBattery = false;
+  if (RomControl1 & 2) {
+    // A battery file that is there but cannot be read raises here: the
+    // cartridge is not started, and its battery file is never written.
+    if (auto battery = platform::File::OpenIfExists(BatteryFilePath())) {
+      battery->Read(SaveRam, AreaSize);
+      battery->Close();
+    }
   }
+  MayWriteBattery = true;
   // A cartridge without PRG-ROM has no reset vector to run from: it stays
   // loaded but is not started, like one of an unsupported mapper.
   if (PrgCount == 0) {
@@ -84,7 +89,9 @@ void CloseCartridge() {
 }
 
 void FreeCartridge() {
-  if (CartridgeLoaded() && (RomControl1 & 2)) platform::WriteFileReplacing(BatteryFilePath(), SaveRam, AreaSize);
+  if (CartridgeLoaded() && (RomControl1 & 2) && MayWriteBattery) {
+    platform::WriteFileReplacing(BatteryFilePath(), SaveRam, AreaSize);
+  }
   std::memset(VideoMemory, 0, AreaSize);
   std::memset(SpriteMemory, 0, AreaSize);
   std::memset(SaveRam, 0, AreaSize);
@@ -100,6 +107,7 @@ void FreeCartridge() {
   PrgRomSize = 0;
   ChrRomSize = 0;
   MapperInstalled = false;
+  MayWriteBattery = false;
 }
 
 }  // namespace nes

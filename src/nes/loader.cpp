@@ -1,6 +1,7 @@
 #include "nes/loader.h"
 
 #include <cstring>
+#include <memory>
 
 #include "main/windows.h"
 #include "nes/machine.h"
@@ -12,7 +13,7 @@ namespace nes {
 bool LoadINes(const std::string& path) {
   RomFileName = platform::FileNamePart(path);
   RomFolder = platform::FolderPart(path);
-  platform::File file(path, platform::File::Mode::Read);
+  platform::File file(path);
   // Header bytes past the end of a short file read as zero, so a short file
   // is judged by what it holds and never by an earlier cartridge's header.
   std::memset(RomHeader, 0, sizeof RomHeader);
@@ -32,13 +33,18 @@ bool LoadINes(const std::string& path) {
 
   size_t prgBytes = static_cast<size_t>(PrgCount) * 16384;
   size_t chrBytes = static_cast<size_t>(ChrCount) * 8192;
-  PrgRom = new uint8_t[prgBytes + 1]();
-  PrgRomSize = prgBytes + 1;
-  ChrRom = new uint8_t[chrBytes + 1]();
-  ChrRomSize = chrBytes + 1;
-  file.Read(PrgRom, prgBytes);
-  file.Read(ChrRom, chrBytes);
+  // The images become the cartridge's only once the file has been read:
+  // a read that fails part way leaves no cartridge loaded (one that would
+  // later write a battery file it never read).
+  std::unique_ptr<uint8_t[]> prg(new uint8_t[prgBytes + 1]());
+  std::unique_ptr<uint8_t[]> chr(new uint8_t[chrBytes + 1]());
+  file.Read(prg.get(), prgBytes);
+  file.Read(chr.get(), chrBytes);
   file.Close();
+  PrgRom = prg.release();
+  PrgRomSize = prgBytes + 1;
+  ChrRom = chr.release();
+  ChrRomSize = chrBytes + 1;
   return true;
 }
 

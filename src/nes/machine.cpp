@@ -23,5 +23,6 @@ int Mirroring = 0;
 int MirrorOffset = 0;
 uint8_t Running = 0;
 bool MapperInstalled = false;
+bool MayWriteBattery = false;
 
 }  // namespace nes

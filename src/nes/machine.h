@@ -40,6 +40,11 @@ extern int MirrorOffset;
 extern uint8_t Running;
 // The last StartCartridge installed a mapper.
 extern bool MapperInstalled;
+// The loaded cartridge's battery file may be written when it is freed: its
+// start read the file, or found none. False from the load until then, and
+// for good when the file could not be read, so that a save that could not
+// be read is never replaced.
+extern bool MayWriteBattery;
 
 // A window pointer for memory that starts at `start`, biased by the window's
 // base address so that it is indexed with the full address.

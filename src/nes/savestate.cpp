@@ -24,7 +24,7 @@ void SaveState() {
 
 void LoadState() {
   std::string path = StateFilePath();
-  platform::File file(path, platform::File::Mode::Read);
+  platform::File file(path);
   // A short file fills what it holds; the rest of that area and every later
   // area keep their contents.
   for (uint8_t* area : {WorkRam, SpriteMemory, VideoMemory}) {

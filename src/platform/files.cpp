@@ -1,62 +1,212 @@
 #include "platform/files.h"
 
-#include <cerrno>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
 namespace platform {
+
+const char* const NotRegularFile = "not a regular file";
 
 IoError::IoError(std::string file, std::string reason)
     : std::runtime_error(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}
 
 void RaiseIoError(const std::string& file) { throw IoError(file, std::strerror(errno)); }
 
-File::File(const std::string& path, Mode mode) : path_(path) {
-  stream_ = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
-  if (!stream_) RaiseIoError(path);
+namespace {
+
+// Opens a regular file for reading; -1 when it is missing and that is
+// allowed. The kind is looked at before the open, so that a device is never
+// opened; the open itself does not wait (a FIFO put in the file's place in
+// between is refused by the second look, at the open file).
+int OpenRegular(const std::string& path, bool mayBeMissing) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (mayBeMissing && errno == ENOENT) return -1;
+    RaiseIoError(path);
+  }
+  if (!S_ISREG(st.st_mode)) throw IoError(path, NotRegularFile);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (mayBeMissing && errno == ENOENT) return -1;
+    RaiseIoError(path);
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) {
+    int error = errno;
+    ::close(fd);
+    throw IoError(path, std::strerror(error));
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    throw IoError(path, NotRegularFile);
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// The target of a link, as written in it.
+std::string LinkText(const std::string& link, const std::string& nameInErrors) {
+  std::string text(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) RaiseIoError(nameInErrors);
+    if (static_cast<size_t>(n) < text.size()) {
+      text.resize(static_cast<size_t>(n));
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+// The file that path names once every link in its last part is followed:
+// path itself when it is not a link; the end of the chain (which need not
+// exist) when it is.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return current;
+      RaiseIoError(path);
+    }
+    if (!S_ISLNK(st.st_mode)) return current;
+    std::string target = LinkText(current, path);
+    current = !target.empty() && target[0] == '/' ? target : FolderPart(current) + target;
+  }
+  throw IoError(path, std::strerror(ELOOP));
+}
+
+// Eight letters and digits that no other writer is likely to choose.
+std::string UniqueSuffix() {
+  static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  uint8_t random[8] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static unsigned counter = 0;
+    uint64_t mix = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    std::memcpy(random, &mix, sizeof random);
+  }
+  std::string suffix;
+  for (uint8_t r : random) suffix += Letters[r % (sizeof Letters - 1)];
+  return suffix;
+}
+
+// A new file beside target, created exclusively (an existing name, a link
+// included, is never opened), with the given mode; its name in `temp`. The
+// name begins with the target's, shortened so that the name stays within
+// the 255 bytes a folder entry may have.
+int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
+  std::string stem = FileNamePart(target).substr(0, 200);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = FolderPart(target) + stem + "." + UniqueSuffix() + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool WriteAll(int fd, const void* data, size_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+File::File(const std::string& path) : path_(path), fd_(OpenRegular(path, false)) {}
+
+std::unique_ptr<File> File::OpenIfExists(const std::string& path) {
+  int fd = OpenRegular(path, true);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<File>(new File(path, fd));
 }
 
 File::~File() {
-  if (stream_) std::fclose(stream_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 size_t File::Read(void* buffer, size_t count) {
-  size_t got = std::fread(buffer, 1, count, stream_);
-  if (got < count && std::ferror(stream_)) RaiseIoError(path_);
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::read(fd_, bytes + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseIoError(path_);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
   return got;
 }
 
-void File::Write(const void* buffer, size_t count) {
-  if (std::fwrite(buffer, 1, count, stream_) != count) RaiseIoError(path_);
+std::vector<uint8_t> File::ReadToEnd() {
+  std::vector<uint8_t> data;
+  uint8_t chunk[65536];
+  for (;;) {
+    size_t got = Read(chunk, sizeof chunk);
+    data.insert(data.end(), chunk, chunk + got);
+    if (got < sizeof chunk) return data;
+  }
 }
 
 void File::Close() {
-  if (!stream_) return;
-  std::FILE* s = stream_;
-  stream_ = nullptr;
-  if (std::fclose(s) != 0) RaiseIoError(path_);
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) RaiseIoError(path_);
 }
 
 void WriteFileReplacing(const std::string& path, const void* data, size_t count) {
   // Errors name the file being replaced, with the reason of the step that
   // failed; the temporary file never survives a failure.
-  std::string temp = path + ".tmp";
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) RaiseIoError(path);
-  bool ok = std::fwrite(data, 1, count, out) == count && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-  int err = errno;
-  if (std::fclose(out) != 0 && ok) {
-    ok = false;
-    err = errno;
+  const std::string target = FollowLinks(path);
+  mode_t mode = 0644;  // under the umask, for a new file
+  bool keepMode = false;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) throw IoError(path, NotRegularFile);
+    // Replacing goes through the folder; a file its user has protected
+    // against writing is refused all the same.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) RaiseIoError(path);
+    mode = st.st_mode & 07777;
+    keepMode = true;
+  } else if (errno != ENOENT) {
+    RaiseIoError(path);
   }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+
+  std::string temp;
+  int fd = CreateTemporary(target, keepMode ? (mode & 0777) : mode, temp);
+  if (fd < 0) RaiseIoError(path);
+  bool ok = (!keepMode || ::fchmod(fd, mode) == 0) && WriteAll(fd, data, count) && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok && errno != EINTR) {
     ok = false;
-    err = errno;
+    error = errno;
+  }
+  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    throw IoError(path, std::strerror(err));
+    throw IoError(path, std::strerror(error));
   }
 }
 
@@ -73,14 +223,8 @@ bool FolderExists(const std::string& path) {
 bool CreateFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  File in(path, File::Mode::Read);
-  std::vector<uint8_t> data;
-  uint8_t chunk[65536];
-  for (;;) {
-    size_t got = in.Read(chunk, sizeof chunk);
-    data.insert(data.end(), chunk, chunk + got);
-    if (got < sizeof chunk) break;
-  }
+  File in(path);
+  std::vector<uint8_t> data = in.ReadToEnd();
   in.Close();
   return data;
 }

@@ -1,9 +1,15 @@
 // Byte-stream files and folders. Every failure raises IoError, which carries
 // the file's name and the operating system's reason.
+//
+// Every file the program reads (cartridges, battery, state and settings
+// files) is opened through File, which takes only regular files: a FIFO, a
+// device or a folder in a file's place is refused at once, without a
+// blocking open and without opening a device at all. Every file the program
+// keeps is written through WriteFileReplacing.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,10 +30,17 @@ class IoError : public std::runtime_error {
 // Raises IoError for the file with the reason of the current errno.
 [[noreturn]] void RaiseIoError(const std::string& file);
 
+// The reason given for anything that stands where a file was expected but
+// is not one.
+extern const char* const NotRegularFile;  // "not a regular file"
+
+// A regular file open for reading (a link is followed to what it names).
 class File {
  public:
-  enum class Mode { Read, Create };
-  File(const std::string& path, Mode mode);  // raises IoError
+  explicit File(const std::string& path);  // raises IoError
+  // The file, or nullptr when there is no file of that name (a link that
+  // names nothing counts as none); anything else raises as above.
+  static std::unique_ptr<File> OpenIfExists(const std::string& path);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -35,17 +48,25 @@ class File {
   // Reads up to count bytes; reaching the end of the file early is not an
   // error, the number of bytes read is returned.
   size_t Read(void* buffer, size_t count);
-  void Write(const void* buffer, size_t count);
+  // Everything from the current position to the end of the file.
+  std::vector<uint8_t> ReadToEnd();
   void Close();  // raises IoError when the close fails
   const std::string& Path() const { return path_; }
 
  private:
+  File(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   std::string path_;
-  std::FILE* stream_ = nullptr;
+  int fd_ = -1;
 };
 
-// Writes the whole block into a temporary file beside path and renames it
-// over path, so that a failure never destroys the previous contents.
+// Replaces the file with the block, so that a failure never destroys the
+// previous contents: the block goes into a new temporary file with a name
+// of its own beside the file (created exclusively, never through a link),
+// is flushed to the disk and renamed over the file. A link is followed to
+// the file it names, which is replaced, so the link stays. The file keeps
+// its mode; a new one gets 0644 under the umask. A file the user may not
+// write, or anything that is not a regular file, is refused and left as it
+// is. Errors name `path`.
 void WriteFileReplacing(const std::string& path, const void* data, size_t count);
 
 bool FileExists(const std::string& path);

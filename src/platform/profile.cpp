@@ -2,12 +2,13 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 #include <vector>
 
 #include "platform/files.h"
@@ -41,21 +42,15 @@ struct Lines {
   bool Crlf = false;
 };
 
-// false when the file exists but cannot be read; a missing file is empty.
-bool ReadLines(const std::string& path, Lines& lines, int& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = errno;
-    return error == ENOENT;
-  }
-  std::string content;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) content.append(chunk, got);
-  bool failed = std::ferror(f) != 0;
-  error = errno;
-  std::fclose(f);
-  if (failed) return false;
+// The file's lines; a missing file has none. Raises IoError when there is
+// a file that cannot be read (or something else in its place).
+Lines ReadLines(const std::string& path) {
+  Lines lines;
+  std::unique_ptr<File> file = File::OpenIfExists(path);
+  if (!file) return lines;
+  std::vector<uint8_t> bytes = file->ReadToEnd();
+  file->Close();
+  const std::string content(bytes.begin(), bytes.end());
   size_t start = 0;
   while (start < content.size()) {
     size_t end = content.find('\n', start);
@@ -69,7 +64,7 @@ bool ReadLines(const std::string& path, Lines& lines, int& error) {
     lines.Ends.push_back(std::move(lineEnd));
     start = end + 1;
   }
-  return true;
+  return lines;
 }
 
 // A section header's name, or false when the line is not one.
@@ -148,8 +143,11 @@ std::string ProfilePath(const std::string& fileName) {
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
                              const std::string& fileName) {
   Lines lines;
-  int error = 0;
-  if (!ReadLines(ProfilePath(fileName), lines, error)) return defaultValue;
+  try {
+    lines = ReadLines(ProfilePath(fileName));
+  } catch (const IoError&) {
+    return defaultValue;
+  }
   size_t end = 0;
   size_t header = FindSection(lines, section, end);
   if (header == std::string::npos) return defaultValue;
@@ -163,10 +161,9 @@ void WriteProfileString(const std::string& section, const std::string& key, cons
                         const std::string& fileName) {
   std::string path = ProfilePath(fileName);
   if (IsBareName(fileName)) MakeFolders(ProfileFolder());
-  Lines lines;
-  int error = 0;
-  // An unreadable file is not replaced: that would lose what it holds.
-  if (!ReadLines(path, lines, error)) throw IoError(path, std::strerror(error));
+  // A file that cannot be read is not replaced: that would lose what it
+  // holds. The error names it.
+  Lines lines = ReadLines(path);
 
   const std::string newEnd = lines.Crlf ? "\r\n" : "\n";
   // A last line without a line end gets one before anything follows it. A

@@ -53,7 +53,7 @@ TEST(GuardedDispatch, AFailedSaveDuringEmulationLetsTheGameRunOn) {
   FrameStopper emulator;
   TempFolder folder;
   std::filesystem::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", folder / "Game.nes");
-  std::filesystem::create_directory(folder / "Game.st.tmp");  // the state file cannot be written
+  std::filesystem::create_directory(folder / "Game.st");  // a folder stands where the state file goes
   platform::Window* window = farsk_test::MakeTestWindow();
   bool saveReturned = false;
   farsk_test::TestWindowAction() = [&] {
@@ -69,7 +69,9 @@ TEST(GuardedDispatch, AFailedSaveDuringEmulationLetsTheGameRunOn) {
   ASSERT_EQ(emulator.Boxes.size(), 1u);
   EXPECT_EQ(emulator.Boxes[0].Caption, "Error");
   EXPECT_NE(emulator.Boxes[0].Text.find(folder / "Game.st"), std::string::npos) << emulator.Boxes[0].Text;
-  EXPECT_FALSE(std::filesystem::exists(folder / "Game.st"));
+  EXPECT_NE(emulator.Boxes[0].Text.find("not a regular file"), std::string::npos) << emulator.Boxes[0].Text;
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "Game.st"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "Game.st"));
 }
 
 // A file error raised while a dialog holds the program in its modal loop is

@@ -11,6 +11,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/files.h"
+#include "robust/fault_folders.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
 
@@ -37,7 +38,17 @@ std::string Place(const TempFolder& folder, const std::string& fixture, const st
 
 class Lifecycle : public ::testing::Test {
  protected:
-  void TearDown() override { nes::Running = 0; }
+  // No cartridge is left for the next test; one whose battery file can no
+  // longer be written (its folder is gone) is dropped without it.
+  void TearDown() override {
+    nes::Running = 0;
+    try {
+      nes::FreeCartridge();
+    } catch (const platform::IoError&) {
+      nes::MayWriteBattery = false;
+      nes::FreeCartridge();
+    }
+  }
   FrameStopper emulator;
 };
 
@@ -194,13 +205,15 @@ TEST_F(Lifecycle, ResetMachineResetsRegistersAndKeepsMemoryAndSpeed) {
 }
 
 TEST_F(Lifecycle, AFailedBatteryWriteKeepsTheOldFileAndTheCartridge) {
-  TempFolder folder;
-  std::string path = Place(folder, "battery.nes", "Game.nes");
+  farsk_test::FaultFolder folder(1024);
+  std::filesystem::copy_file(Fixture("battery.nes"), folder / "Game.nes");
+  std::string path = folder / "Game.nes";
   emulator.Open(path);
   nes::CloseCartridge();
   emulator.Open(path);
   ASSERT_EQ(nes::SaveRam[BootCount], 2);
-  std::filesystem::create_directory(folder / "Game.sav.tmp");  // the temporary file cannot be made
+  // The temporary file cannot be made in a read-only folder.
+  if (!folder.MakeReadOnly()) GTEST_SKIP() << "no read-only folder can be made: " << folder.WhyNot();
   try {
     nes::CloseCartridge();
     FAIL() << "no error raised";
@@ -211,7 +224,7 @@ TEST_F(Lifecycle, AFailedBatteryWriteKeepsTheOldFileAndTheCartridge) {
   // The rest of the free was not carried out: the RAM can still be saved.
   EXPECT_TRUE(nes::CartridgeLoaded());
   EXPECT_EQ(nes::SaveRam[BootCount], 2);
-  std::filesystem::remove(folder / "Game.sav.tmp");
+  ASSERT_TRUE(folder.MakeWritable());
   nes::FreeCartridge();
   EXPECT_EQ(ReadBytes(folder / "Game.sav")[BootCount], 2);
   EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"Game.nes", "Game.sav"}));

@@ -7,6 +7,7 @@
 
 #include "nes/machine.h"
 #include "platform/files.h"
+#include "robust/fault_folders.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
 
@@ -129,18 +130,21 @@ TEST_F(SaveStates, AMissingFileRaisesBeforeAnyAreaIsTouched) {
 }
 
 TEST_F(SaveStates, AFailedSaveKeepsThePreviousFile) {
+  farsk_test::FaultFolder fault(1024);
+  nes::RomFolder = fault.Path();
   FillAreas(1);
   nes::SaveState();
-  std::vector<uint8_t> before = ReadBytes(folder / "Game.st");
+  std::vector<uint8_t> before = ReadBytes(fault / "Game.st");
   FillAreas(2);
-  std::filesystem::create_directory(folder / "Game.st.tmp");  // the temporary file cannot be made
+  // The temporary file cannot be made in a read-only folder.
+  if (!fault.MakeReadOnly()) GTEST_SKIP() << "no read-only folder can be made: " << fault.WhyNot();
   try {
     nes::SaveState();
     FAIL() << "no error raised";
   } catch (const platform::IoError& e) {
-    EXPECT_EQ(e.File(), folder / "Game.st");
+    EXPECT_EQ(e.File(), fault / "Game.st");
   }
-  EXPECT_EQ(ReadBytes(folder / "Game.st"), before);
+  EXPECT_EQ(ReadBytes(fault / "Game.st"), before);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "robust/fault_folders.h"
 #include "temp_folder.h"
 
 namespace {
@@ -96,17 +97,20 @@ TEST_F(Profile, LineEndsAreKept) {
 }
 
 TEST_F(Profile, AFailedWriteRaisesAndLeavesTheOldFile) {
-  WriteText(Ini(), "[Farsk]\nLeft=1\n");
-  // The temporary file cannot be created where a folder of its name stands.
-  std::filesystem::create_directory(Ini() + ".tmp");
+  farsk_test::FaultFolder folder(256);
+  ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+  const std::string ini = folder / "test.ini";
+  WriteText(ini, "[Farsk]\nLeft=1\n");
+  // The temporary file cannot be created in a read-only folder.
+  if (!folder.MakeReadOnly()) GTEST_SKIP() << "no read-only folder can be made: " << folder.WhyNot();
   try {
     WriteProfileString("Farsk", "Left", "2", "test.ini");
     FAIL() << "no error raised";
   } catch (const platform::IoError& e) {
-    EXPECT_EQ(e.File(), Ini());
+    EXPECT_EQ(e.File(), ini);
     EXPECT_FALSE(e.Reason().empty());
   }
-  EXPECT_EQ(ReadText(Ini()), "[Farsk]\nLeft=1\n");
+  EXPECT_EQ(ReadText(ini), "[Farsk]\nLeft=1\n");
 }
 
 TEST_F(Profile, AFileThatCannotBeReadIsNotReplaced) {
