@@ -64,7 +64,9 @@ case "${1:-}" in
   sanitize)
     install_missing
     build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFARSK_SANITIZE=ON -DFARSK_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    # A sanitizer report ends a program with code 66: the desktop program's
+    # own exit code is 1, the sanitizers' default.
+    ASAN_OPTIONS=detect_leaks=0:exitcode=66 UBSAN_OPTIONS=print_stacktrace=1:exitcode=66 \
       ctest --test-dir build-sanitize -j "$(jobs)" --output-on-failure
     ;;
   *)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "platform/clock.h"
@@ -148,6 +149,14 @@ struct DialogGuard {
 };
 }  // namespace
 
+namespace {
+// a + b, held at the ends of the int range: a window may stand anywhere.
+int AddClamped(int a, int b) {
+  int64_t sum = int64_t{a} + b;
+  return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 intptr_t DialogBox(const DialogTemplate& t, Window* owner, WindowProc proc) {
   // The template gives the font's size in points; at 96 dots per inch 8
   // points is 11 pixels. Its units are measured with that font.
@@ -158,8 +167,8 @@ intptr_t DialogBox(const DialogTemplate& t, Window* owner, WindowProc proc) {
   auto y = [&base](int units) { return DialogUnitsToPixelsY(units, base); };
   int left = t.X, top = t.Y;
   if (IsWindow(owner)) {
-    left = owner->Left + x(t.X);
-    top = owner->Top + y(t.Y);
+    left = AddClamped(owner->Left, x(t.X));
+    top = AddClamped(owner->Top, y(t.Y));
   }
   Window* dialog = CreateWindow("#32770", t.Caption, left, top, x(t.Width), y(t.Height), owner, t.Resource, proc);
   dialog->IsDialog = true;

@@ -218,12 +218,23 @@ void SetModalDispatcher(MessageDispatcher dispatcher);  // nullptr: DispatchMess
 // and, when options.ChangeFolder is set, its folder is the current folder.
 bool GetOpenFileName(Window* owner, const OpenFileOptions& options, std::string& path);
 
-// MsgMove's lParam: the window's outer top-left corner, signed 16 bits each.
+// MsgMove's lParam: the window's outer top-left corner, x in the low and y
+// in the high half, each a whole signed int (16 bits each where lParam has
+// only 32).
+constexpr int PointBits = sizeof(intptr_t) >= 8 ? 32 : 16;
 inline intptr_t PackPoint(int x, int y) {
-  return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) | ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
+  constexpr uint64_t mask = (uint64_t{1} << PointBits) - 1;
+  return static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(x)) & mask) |
+                               ((static_cast<uint64_t>(static_cast<uint32_t>(y)) & mask) << PointBits));
 }
-inline int PointX(intptr_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
-inline int PointY(intptr_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
+inline int PointX(intptr_t lParam) {
+  uint64_t bits = static_cast<uint64_t>(lParam);
+  return PointBits == 32 ? static_cast<int32_t>(static_cast<uint32_t>(bits)) : static_cast<int16_t>(bits & 0xFFFF);
+}
+inline int PointY(intptr_t lParam) {
+  uint64_t bits = static_cast<uint64_t>(lParam) >> PointBits;
+  return PointBits == 32 ? static_cast<int32_t>(static_cast<uint32_t>(bits)) : static_cast<int16_t>(bits & 0xFFFF);
+}
 
 // The queue.
 void PostMessage(Window* target, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);

@@ -4,6 +4,9 @@
 // start. Each program runs in a child process.
 #include <sys/wait.h>
 
+#include <climits>
+#include <fstream>
+
 #include "gui_harness.h"
 
 namespace gui {
@@ -84,6 +87,46 @@ TEST(Shutdown, WindowPositionsAreKeptAlsoLeftOfAndAboveTheScreen) {
       RunMainLoop();
     });
     EXPECT_EQ(code, 1) << "10: main window misplaced, 11: debug window misplaced";
+  }
+}
+
+// Positions at and near the ends of the int range, written by hand or by
+// a program that once stood there: the windows are placed without any
+// arithmetic overflowing (the sanitizer build stops at the first), a dialog
+// opened over the main window is placed as well, and the settings file
+// reads back as it was.
+TEST(Shutdown, PositionsAtTheEndsOfTheIntRangeReadBackUnchanged) {
+  struct Case {
+    const char* Name;
+    int MainX, MainY, DebugX, DebugY;
+  };
+  const Case cases[] = {
+      {"largest", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {"smallest", INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+      {"a window's width short of the largest", INT32_MAX - 100, INT32_MAX - 259, INT32_MAX - 260, INT32_MAX - 1},
+      {"mixed", INT32_MIN + 1, INT32_MAX, -70000, 70000},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    const std::string ini = (home.Root / "config" / "Farsk.ini").string();
+    const std::string before = "[Farsk]\nLeft=" + std::to_string(c.MainX) + "\nTop=" + std::to_string(c.MainY) +
+                               "\n[Debug]\nLeft=" + std::to_string(c.DebugX) + "\nTop=" + std::to_string(c.DebugY) + "\n";
+    { std::ofstream(ini) << before; }
+    int code = InChild([] {
+      Idle();
+      WhenShown<QDialog>([](QDialog* dialog) { dialog->findChild<QPushButton*>()->click(); });
+      Action(front::CmdAbout)->trigger();
+      Idle();
+      MainWidget()->close();
+      RunMainLoop();
+    });
+    EXPECT_EQ(code, 1) << c.Name << ": the program did not end normally";
+    std::string after = ReadText(ini);
+    EXPECT_EQ(IniValue(after, "Farsk", "FrameRate"), "0") << c.Name << ": the settings were not written at the end";
+    EXPECT_EQ(IniValue(after, "Farsk", "Left"), std::to_string(c.MainX)) << c.Name << "\n" << after;
+    EXPECT_EQ(IniValue(after, "Farsk", "Top"), std::to_string(c.MainY)) << c.Name;
+    EXPECT_EQ(IniValue(after, "Debug", "Left"), std::to_string(c.DebugX)) << c.Name;
+    EXPECT_EQ(IniValue(after, "Debug", "Top"), std::to_string(c.DebugY)) << c.Name;
   }
 }
 

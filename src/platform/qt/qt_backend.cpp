@@ -274,11 +274,24 @@ class ClientWidget : public QWidget {
   bool paintAsked_ = false;
 };
 
+// Qt works out a window's edges from its corner and size in int, so a
+// corner near either end of the int range would overflow there. Windows are
+// placed no farther out than this (far beyond any screen).
+constexpr int PlaceLimit = 1 << 24;
+QPoint Placeable(int x, int y) { return QPoint(std::clamp(x, -PlaceLimit, PlaceLimit), std::clamp(y, -PlaceLimit, PlaceLimit)); }
+
 // A top-level window: an optional menu bar over the client area.
 class TopWindow : public QWidget {
  public:
   explicit TopWindow(Window* window) : window_(window) {}
   Native* N = nullptr;
+
+  // Puts the window's outer corner at the program's point, or as near to
+  // it as Qt can place a window.
+  void Place(int x, int y) {
+    asked_ = QPoint(x, y);
+    move(Placeable(x, y));
+  }
 
   // The outer size (frame included) is the window's size; the frame's
   // thickness is known only once the window manager has framed it.
@@ -303,6 +316,8 @@ class TopWindow : public QWidget {
   void moveEvent(QMoveEvent*) override {
     FitOuterSize();
     QPoint at = frameGeometry().topLeft();
+    at = QPoint(Coordinate(at.x(), asked_.x()), Coordinate(at.y(), asked_.y()));
+    asked_ = at;
     window_->Left = at.x();
     window_->Top = at.y();
     PostMessage(window_, MsgMove, 0, PackPoint(at.x(), at.y()));
@@ -316,7 +331,18 @@ class TopWindow : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  // One coordinate of the window's place: where Qt has it, except for a
+  // window the program put farther out than Qt can place one, which keeps
+  // the program's coordinate for as long as it stays out there (a window
+  // system may nudge it by a few pixels; only one brought back towards the
+  // screens takes Qt's).
+  static int Coordinate(int qt, int asked) {
+    bool held = asked != std::clamp(asked, -PlaceLimit, PlaceLimit);
+    return held && (qt >= PlaceLimit / 2 || qt <= -PlaceLimit / 2) ? asked : qt;
+  }
+
   Window* window_;
+  QPoint asked_;  // the program's place of the window
 };
 
 class DialogWidget : public QDialog {
@@ -604,7 +630,7 @@ void QtBackend::WindowCreated(Window& window) {
                            Qt::WindowCloseButtonHint);
     dialog->setModal(true);
     dialog->setFixedSize(window.Width, window.Height);
-    dialog->move(window.Left, window.Top);
+    dialog->move(Placeable(window.Left, window.Top));
     dialog->setWindowTitle(QString::fromStdString(window.Text));
     n->Widget = dialog;
   } else if (window.ClassName == "STATIC" || window.ClassName == "BUTTON") {
@@ -645,7 +671,7 @@ void QtBackend::WindowCreated(Window& window) {
                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     top->setWindowTitle(QString::fromStdString(window.Text));
     top->setFixedSize(window.Width, window.Height);
-    top->move(window.Left, window.Top);
+    top->Place(window.Left, window.Top);
     top->Arrange();
   }
   WidgetWindows()[n->Widget] = &window;
