@@ -1,8 +1,11 @@
 // The front end on the real widgets: windows, menu, commands, keys,
 // dialogs, painting.
+#include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "gui_harness.h"
 #include "nes/cartridge.h"
@@ -234,6 +237,67 @@ TEST_F(Front, LoadRomRunsTheChosenCartridgeFromItsFolder) {
   EXPECT_EQ(nes::SaveRam[0], 1);     // started once
   EXPECT_GE(nes::WorkRam[0x12], 5);  // a vertical blank per frame
   EXPECT_EQ(script.MaxDepth, 1);
+}
+
+// File names are bytes: names that are not valid UTF-8 (an old Latin-1
+// name, a name with stray bytes) are listed by the dialog too, beneath the
+// files it can name, and the chosen one is opened by its bytes; its battery
+// file is named after those bytes.
+TEST_F(Front, LoadRomListsAndOpensNamesThatAreNotUtf8) {
+  const std::string latin1 = "Caf\xE9.nes", stray = "\x80\x81zz.NES";
+  for (const std::string& name : {latin1, stray}) {
+    SCOPED_TRACE(QString::fromUtf8(name.c_str()).toStdString());
+    TempHome home;
+    fs::path roms = fs::path(home.CopyCartridge("frontend.nes", name)).parent_path();
+    home.CopyCartridge("frontend.nes", name == latin1 ? stray : latin1);
+    home.CopyCartridge("frontend.nes", "plain.nes");
+    home.CopyCartridge("frontend.nes", "notes\xE9.txt");  // not a cartridge by its name
+    fs::create_directory(roms / "dir\xE9.nes");           // a folder
+    fs::create_directory(home.Root / "elsewhere");
+    fs::current_path(home.Root / "elsewhere");
+
+    std::vector<std::string> listedAtStart, listed;
+    bool clicked = false;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+      auto* others = dialog->findChild<QListWidget*>("namesNotInUtf8");
+      if (!others) return dialog->reject();
+      auto names = [others] {
+        std::vector<std::string> out;
+        for (int i = 0; i < others->count(); ++i) {
+          if (!others->isHidden()) out.push_back(others->item(i)->data(Qt::UserRole).toByteArray().toStdString());
+        }
+        return out;
+      };
+      listedAtStart = names();
+      dialog->setDirectory(QString::fromStdString(roms.string()));
+      listed = names();
+      for (int i = 0; i < others->count(); ++i) {
+        if (others->item(i)->data(Qt::UserRole).toByteArray().toStdString() == name) others->setCurrentRow(i);
+      }
+      // As the user does: the name chosen, then the dialog's Open button.
+      QPushButton* open = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+      clicked = open->isEnabled();
+      if (clicked) open->click();
+      else dialog->reject();
+    });
+    FrameScript script(Frames(3));
+    Action(front::CmdLoadRom)->trigger();
+    Idle();
+    EXPECT_TRUE(listedAtStart.empty());
+    std::vector<std::string> expected{latin1, stray};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+    ASSERT_TRUE(clicked) << "the Open button was not enabled for the chosen name";
+    EXPECT_EQ(nes::RomFileName, name);
+    EXPECT_TRUE(nes::CartridgeReady());
+    EXPECT_EQ(nes::SaveRam[0], 1);  // started once
+    EXPECT_EQ(fs::current_path(), roms);
+    Action(front::CmdFreeRom)->trigger();
+    Idle();
+    fs::path battery = roms / (name.substr(0, name.find('.') + 1) + "sav");
+    ASSERT_TRUE(fs::exists(battery));
+    EXPECT_EQ(fs::file_size(battery), 32768u);
+  }
 }
 
 TEST_F(Front, LoadRomCancelledDuringEmulationLetsItGoOn) {

@@ -4,15 +4,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -24,6 +29,10 @@
 #include <QPaintEvent>
 #include <QTimer>
 #include <QRegion>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -444,6 +453,111 @@ bool EnableDetectableAutoRepeat() {
 #endif
 }
 
+// The open-file dialog. Qt lists only the files whose names are valid
+// UTF-8 (it has no text for the others); the folder's other files that the
+// filter takes are listed beneath, under the dialog's own list, and one
+// chosen there is opened by the bytes of its name.
+class OpenDialog : public QFileDialog {
+ public:
+  OpenDialog(QWidget* parent, const OpenFileOptions& options)
+      : QFileDialog(parent, QString::fromStdString(options.Title), QDir::currentPath(),
+                    QString::fromStdString(options.FilterDescription + " (" + options.FilterPattern + ")")),
+        pattern_(options.FilterPattern) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::ExistingFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setDefaultSuffix(QString::fromStdString(options.DefaultExtension));
+
+    othersLabel_ = new QLabel(QStringLiteral("Names not in UTF-8:"), this);
+    others_ = new QListWidget(this);
+    others_->setObjectName(QStringLiteral("namesNotInUtf8"));
+    others_->setMaximumHeight(others_->fontMetrics().height() * 5);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+      int row = grid->rowCount();
+      grid->addWidget(othersLabel_, row, 0, Qt::AlignTop);
+      grid->addWidget(others_, row, 1, 1, grid->columnCount() - 1);
+    }
+    nameEdit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    openButton_ = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+
+    QObject::connect(others_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+      if (item && nameEdit_) nameEdit_->setText(item->text());
+    });
+    QObject::connect(others_, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { accept(); });
+    // The dialog's own check of the typed name runs first and finds no file
+    // of that text; a name chosen beneath can be opened all the same.
+    if (nameEdit_) {
+      QObject::connect(nameEdit_, &QLineEdit::textChanged, this, [this]() {
+        if (OtherChosen() && openButton_) openButton_->setEnabled(true);
+      });
+    }
+    // Every change of the folder shown, by the user or by setDirectory.
+    if (auto* model = findChild<QFileSystemModel*>()) {
+      QObject::connect(model, &QFileSystemModel::rootPathChanged, this, [this](const QString& folder) { ListOthers(folder); });
+    }
+    ListOthers(directory().absolutePath());
+  }
+
+  // The chosen file's full path as the bytes of its name; empty when none
+  // was chosen.
+  const std::string& ChosenPath() const { return chosen_; }
+
+  void accept() override {
+    if (QListWidgetItem* item = OtherChosen()) {
+      chosen_ = folder_ + item->data(Qt::UserRole).toByteArray().toStdString();
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+    if (result() == QDialog::Accepted && !selectedFiles().isEmpty()) {
+      chosen_ = QDir::toNativeSeparators(selectedFiles().first()).toStdString();
+    }
+  }
+
+ private:
+  // The entry chosen beneath while the name field still shows it.
+  QListWidgetItem* OtherChosen() const {
+    QListWidgetItem* item = others_->currentItem();
+    if (!item || !item->isSelected() || !nameEdit_ || nameEdit_->text() != item->text()) return nullptr;
+    return item;
+  }
+
+  void ListOthers(const QString& folder) {
+    others_->clear();
+    folder_ = QFile::encodeName(folder).toStdString();
+    if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+    if (DIR* dir = ::opendir(folder_.c_str())) {
+      std::vector<std::string> names;
+      while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        QByteArray bytes = QByteArray::fromStdString(name);
+        if (name[0] == '.' || QString::fromUtf8(bytes).toUtf8() == bytes) continue;  // hidden, or listed above
+        if (::fnmatch(pattern_.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+        names.push_back(name);
+      }
+      ::closedir(dir);
+      std::sort(names.begin(), names.end());
+      for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), others_);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(name));
+      }
+    }
+    othersLabel_->setVisible(others_->count() > 0);
+    others_->setVisible(others_->count() > 0);
+  }
+
+  std::string pattern_;
+  std::string folder_;  // the folder shown, as bytes, with its '/'
+  std::string chosen_;
+  QLabel* othersLabel_ = nullptr;
+  QListWidget* others_ = nullptr;
+  QLineEdit* nameEdit_ = nullptr;
+  QPushButton* openButton_ = nullptr;
+};
+
 void ApplyText(Window& window, Native& n) {
   if (n.TextApplied && n.AppliedText == window.Text) return;
   n.AppliedText = window.Text;
@@ -739,19 +853,14 @@ void QtBackend::MessageBox(Window* owner, const std::string& text, const std::st
 }
 
 bool QtBackend::OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) {
-  auto* dialog = new QFileDialog(Widget(owner), QString::fromStdString(options.Title), QDir::currentPath(),
-                                 QString::fromStdString(options.FilterDescription + " (" + options.FilterPattern + ")"));
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setDefaultSuffix(QString::fromStdString(options.DefaultExtension));
+  auto* dialog = new OpenDialog(Widget(owner), options);
   dialog->setWindowModality(Qt::ApplicationModal);
   bool done = false;
   QObject::connect(dialog, &QDialog::finished, dialog, [&done]() { done = true; });
   dialog->show();
   RunModalLoop(done, nullptr);
-  bool accepted = dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
-  if (accepted) path = QDir::toNativeSeparators(dialog->selectedFiles().first()).toStdString();
+  bool accepted = dialog->result() == QDialog::Accepted && !dialog->ChosenPath().empty();
+  if (accepted) path = dialog->ChosenPath();
   dialog->hide();
   delete dialog;
   return accepted;
