@@ -1,0 +1,271 @@
+// The file layer every reader and writer of the program goes through: only
+// regular files are read, never with a blocking open; a file is replaced
+// through a new temporary file of its own name, never through a link,
+// keeping its mode; a link to it stays a link.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_state.h"
+#include "frame_stopper.h"
+#include "main/settings.h"
+#include "nes/machine.h"
+#include "nes/savestate.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using farsk_test::FileNames;
+using farsk_test::FileState;
+using farsk_test::ReadBytes;
+using farsk_test::StateOf;
+using farsk_test::TempFolder;
+using farsk_test::WriteBytes;
+using farsk_test::WriteText;
+
+const std::vector<uint8_t> OldBytes = {'o', 'l', 'd', 0, 1, 2};
+const std::vector<uint8_t> NewBytes = {'n', 'e', 'w', 0xFF, 0xFE, 0xFD, 0xFC};
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override { savedUmask_ = ::umask(022); }
+  void TearDown() override { ::umask(savedUmask_); }
+  // A file of these bytes and mode.
+  static void MakeFile(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
+    WriteBytes(path, bytes);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+
+ private:
+  mode_t savedUmask_ = 0;
+};
+
+// A reader that blocks in open() or read() ends the test program after a
+// while instead of hanging the suite.
+struct HangGuard {
+  explicit HangGuard(unsigned seconds) { ::alarm(seconds); }
+  ~HangGuard() { ::alarm(0); }
+};
+
+// The program's three writers: the battery file when a cartridge is freed,
+// the state file, the settings file. Whatever stands at the old fixed
+// temporary name beside the file (a link to a file of the user, a link to
+// nothing, a file of the user's own) is left exactly as it was, and the
+// new file is written all the same.
+TEST_F(Files, TheTemporaryFileIsNeverOpenedThroughALinkNorIsAUsersFileOfItsNameTouched) {
+  struct Writer {
+    const char* Name;
+    const char* Target;
+    size_t Size;  // of the written file; 0: a settings text
+    std::function<void(const TempFolder&)> Write;
+  };
+  farsk_test::FrameStopper emulator;
+  const Writer writers[] = {
+      {"battery file", "Game.sav", nes::AreaSize,
+       [&emulator](const TempFolder& folder) {
+         fs::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", folder / "Game.nes");
+         emulator.Open(folder / "Game.nes");
+         nes::CloseCartridge();
+       }},
+      {"state file", "Game.st", 3 * nes::AreaSize,
+       [](const TempFolder& folder) {
+         nes::RomFolder = folder.Path();
+         nes::RomFileName = "Game.nes";
+         nes::SaveState();
+       }},
+      {"settings file", "Farsk.ini", 0,
+       [](const TempFolder& folder) {
+         std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+         ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+         front::LoadSettings();
+         front::SaveSettings();
+         if (saved.empty()) ::unsetenv("XDG_CONFIG_HOME");
+         else ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+       }},
+  };
+  enum class Plant { LinkToUsersFile, LinkToNothing, UsersOwnFile };
+  const std::pair<Plant, const char*> plants[] = {{Plant::LinkToUsersFile, "a link to a file of the user"},
+                                                  {Plant::LinkToNothing, "a link to nothing"},
+                                                  {Plant::UsersOwnFile, "the user's own file of that name"}};
+  for (const Writer& writer : writers) {
+    for (const auto& [plant, plantName] : plants) {
+      SCOPED_TRACE(std::string(writer.Name) + ", " + plantName);
+      TempFolder folder, home;
+      const std::string temp = folder / (std::string(writer.Target) + ".tmp");
+      const std::string victim = home / ".bashrc";
+      const std::string nothing = home / "made-by-nobody";
+      MakeFile(victim, OldBytes, 0600);
+      if (plant == Plant::LinkToUsersFile) fs::create_symlink(victim, temp);
+      if (plant == Plant::LinkToNothing) fs::create_symlink(nothing, temp);
+      if (plant == Plant::UsersOwnFile) MakeFile(temp, OldBytes, 0640);
+      const FileState tempBefore = StateOf(temp), victimBefore = StateOf(victim);
+
+      writer.Write(folder);
+
+      EXPECT_EQ(StateOf(temp), tempBefore);
+      EXPECT_EQ(StateOf(victim), victimBefore);
+      EXPECT_EQ(StateOf(nothing).Kind, "missing");
+      FileState written = StateOf(folder / writer.Target);
+      EXPECT_EQ(written.Kind, "file");
+      EXPECT_EQ(written.Mode, 0644u);
+      if (writer.Size) {
+        EXPECT_EQ(written.Bytes.size(), writer.Size);
+      } else {
+        EXPECT_NE(std::string(written.Bytes.begin(), written.Bytes.end()).find("[Farsk]\nFrameRate=0\n"),
+                  std::string::npos);
+      }
+      // Nothing else is left in the folder.
+      std::vector<std::string> names = FileNames(folder.Path());
+      std::erase(names, "Game.nes");
+      std::vector<std::string> expected{writer.Target, std::string(writer.Target) + ".tmp"};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(names, expected);
+    }
+  }
+}
+
+TEST_F(Files, AReplacedFileKeepsItsModeAndANewOneGets0644UnderTheUmask) {
+  struct Case {
+    int Existing;  // the old file's mode, or -1: none
+    mode_t Umask;
+    unsigned Expected;
+  };
+  const Case cases[] = {{-1, 022, 0644}, {-1, 077, 0600}, {-1, 002, 0644}, {-1, 0, 0644},
+                        {0600, 022, 0600}, {0640, 077, 0640}, {0755, 022, 0755}, {0666, 022, 0666}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("old mode " + std::to_string(c.Existing) + ", umask " + std::to_string(c.Umask));
+    TempFolder folder;
+    const std::string path = folder / "Game.sav";
+    if (c.Existing >= 0) MakeFile(path, OldBytes, static_cast<mode_t>(c.Existing));
+    ::umask(c.Umask);
+    platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size());
+    ::umask(022);
+    FileState after = StateOf(path);
+    EXPECT_EQ(after.Kind, "file");
+    EXPECT_EQ(after.Mode, c.Expected);
+    EXPECT_EQ(after.Bytes, NewBytes);
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"Game.sav"});
+  }
+}
+
+// A file reached through links (saves kept in another folder, a dotfile
+// manager's links) is replaced where it lies; every link stays as it was.
+TEST_F(Files, ALinkedFileIsReplacedWhereItLiesAndTheLinksStay) {
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Links;  // link (in the folder) -> text
+    std::string File;                                        // where the bytes land, in the folder
+    bool Exists;
+  };
+  const Case cases[] = {
+      {"relative link", {{"Game.sav", "saves/Game.sav"}}, "saves/Game.sav", true},
+      {"absolute link", {{"Game.sav", "@/saves/kept.sav"}}, "saves/kept.sav", true},
+      {"chain of links", {{"Game.sav", "saves/hop"}, {"saves/hop", "kept.sav"}}, "saves/kept.sav", true},
+      {"link to a file not made yet", {{"Game.sav", "saves/new.sav"}}, "saves/new.sav", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder folder;
+    fs::create_directory(folder / "saves");
+    std::vector<FileState> linksBefore;
+    for (const auto& [link, text] : c.Links) {
+      std::string target = text[0] == '@' ? folder / text.substr(2) : text;
+      fs::create_symlink(target, folder / link);
+      linksBefore.push_back(StateOf(folder / link));
+    }
+    if (c.Exists) MakeFile(folder / c.File, OldBytes, 0640);
+
+    platform::WriteFileReplacing(folder / "Game.sav", NewBytes.data(), NewBytes.size());
+
+    for (size_t i = 0; i < c.Links.size(); ++i) EXPECT_EQ(StateOf(folder / c.Links[i].first), linksBefore[i]);
+    FileState file = StateOf(folder / c.File);
+    EXPECT_EQ(file.Kind, "file");
+    EXPECT_EQ(file.Bytes, NewBytes);
+    EXPECT_EQ(file.Mode, c.Exists ? 0640u : 0644u);
+    std::vector<std::string> saves = FileNames(folder / "saves");
+    std::erase(saves, "hop");
+    EXPECT_EQ(saves, std::vector<std::string>{fs::path(c.File).filename().string()});
+  }
+}
+
+// A FIFO, a device or a folder where a file is expected: reading and
+// replacing both refuse it at once with "not a regular file", and it stays
+// as it was. A FIFO without a writer is the case that would wait forever.
+TEST_F(Files, WhatIsNotARegularFileIsRefusedAtOnceAndLeftAsItIs) {
+  struct Case {
+    const char* Name;
+    std::function<void(const std::string& path, const TempFolder& folder)> Make;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::string& path, const TempFolder&) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+      {"folder", [](const std::string& path, const TempFolder&) { fs::create_directory(path); }},
+      {"link to a FIFO",
+       [](const std::string& path, const TempFolder& folder) {
+         ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+         fs::create_symlink(folder / "fifo", path);
+       }},
+      {"link to a device", [](const std::string& path, const TempFolder&) { fs::create_symlink("/dev/zero", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder folder;
+    const std::string path = folder / "Game.sav";
+    c.Make(path, folder);
+    const FileState before = StateOf(path);
+    std::vector<std::string> namesBefore = FileNames(folder.Path());
+    HangGuard guard(20);
+
+    auto expectRefused = [&](const std::function<void()>& operation, const char* what) {
+      try {
+        operation();
+        ADD_FAILURE() << what << ": no error raised";
+      } catch (const platform::IoError& e) {
+        EXPECT_EQ(e.File(), path) << what;
+        EXPECT_EQ(e.Reason(), "not a regular file") << what;
+      }
+    };
+    expectRefused([&] { platform::File file(path); }, "reading");
+    expectRefused([&] { platform::File::OpenIfExists(path); }, "reading what may be missing");
+    expectRefused([&] { platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size()); }, "replacing");
+    EXPECT_EQ(StateOf(path), before);
+    EXPECT_EQ(FileNames(folder.Path()), namesBefore) << "a temporary file was left";
+  }
+}
+
+TEST_F(Files, AMissingFileRaisesForAReaderAndIsNoneForOneThatMayFindNone) {
+  TempFolder folder;
+  fs::create_symlink(folder / "nowhere", folder / "dangling");
+  for (const char* name : {"missing", "dangling"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder / name;
+    EXPECT_EQ(platform::File::OpenIfExists(path), nullptr);
+    try {
+      platform::File file(path);
+      ADD_FAILURE() << "no error raised";
+    } catch (const platform::IoError& e) {
+      EXPECT_EQ(e.File(), path);
+      EXPECT_EQ(e.Reason(), std::strerror(ENOENT));
+    }
+  }
+  MakeFile(folder / "there", OldBytes, 0644);
+  auto file = platform::File::OpenIfExists(folder / "there");
+  ASSERT_NE(file, nullptr);
+  uint8_t first[2];
+  ASSERT_EQ(file->Read(first, 2), 2u);
+  EXPECT_EQ(file->ReadToEnd(), std::vector<uint8_t>(OldBytes.begin() + 2, OldBytes.end()));
+  EXPECT_EQ(file->Read(first, 2), 0u);
+}
+
+}  // namespace
