@@ -18,6 +18,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils          # the desktop sound test (its own daemon)
   clang libclang-rt-14-dev             # the fuzz targets (fuzz/run.sh)
   valgrind time                        # bench/figures.sh
+  util-linux                           # setpriv: tests that run a part as an ordinary user
 )
 
 install_missing() {

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +109,34 @@ size_t FindKey(const Lines& lines, size_t header, size_t end, const std::string&
   return std::string::npos;
 }
 
+// Writes of every program to the profile files of one folder, one at a
+// time: each reads the file, changes one key and replaces the file while it
+// holds this lock, so that no program replaces the file with a copy read
+// before another program's change (which would lose that change). A lock
+// that is not had within about two seconds is done without.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder) {
+    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      ::usleep(1000);
+    }
+    ::close(fd_);
+    fd_ = -1;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // the lock goes with it
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 void MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     std::string part = folder.substr(0, slash);
@@ -161,6 +191,7 @@ void WriteProfileString(const std::string& section, const std::string& key, cons
                         const std::string& fileName) {
   std::string path = ProfilePath(fileName);
   if (IsBareName(fileName)) MakeFolders(ProfileFolder());
+  FolderLock lock(FolderPart(path));
   // A file that cannot be read is not replaced: that would lose what it
   // holds. The error names it.
   Lines lines = ReadLines(path);

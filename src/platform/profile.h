@@ -26,7 +26,9 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 
 // Sets the key's value, creating the configuration folder, the file, the
 // section and the key as needed. The file is replaced through a temporary
-// file, so a failure leaves the old one intact; it raises IoError.
+// file, so a failure leaves the old one intact; it raises IoError. Writes
+// of several programs to the same folder's files take turns, so that none
+// is lost.
 void WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
                         const std::string& fileName);
 

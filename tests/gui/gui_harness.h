@@ -218,20 +218,56 @@ inline std::vector<std::string> TextsOf(QWidget* dialog) {
   return texts;
 }
 
-// Runs body in a child process with a fresh program; returns its exit code
-// (or -1 when it did not exit normally). body returning means the program
-// did not end: the child then exits with 99.
-inline int InChild(const std::function<void()>& body) {
+// Starts body in a child process with a fresh program; WaitChild gives its
+// exit code (or -1 when it did not exit normally). body returning means the
+// program did not end: the child then exits with 99. A child that runs
+// longer than hangSeconds (when not 0; counted from before the program's
+// start) is ended by SIGALRM: a program that hangs fails its test.
+inline pid_t StartChild(const std::function<void()>& body, unsigned hangSeconds = 0) {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (hangSeconds) ::alarm(hangSeconds);
     StartProgram();
     body();
     std::_Exit(99);
   }
+  return pid;
+}
+
+inline int WaitChild(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline int InChild(const std::function<void()>& body, unsigned hangSeconds = 0) {
+  return WaitChild(StartChild(body, hangSeconds));
+}
+
+// From now on every message box that appears is confirmed with its OK
+// button, after its caption and text have been appended to `file` as one
+// line "Caption: text".
+inline void RecordBoxes(const std::string& file) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [file]() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      std::ofstream(file, std::ios::app) << box->windowTitle().toStdString() << ": " << box->text().toStdString() << "\n";
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  timer->start();
+}
+
+// The lines of a text file (none when it is missing).
+inline std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace gui
