@@ -146,7 +146,7 @@ TEST(SavedGames, ASaveThatCouldNotBeReadIsNeverWritten) {
       // not loaded at all.
       EXPECT_EQ(farsk_test::ReadText(dir + "facts"), c.Reason == Why::CartridgeReadFails ? "0 0 0" : "1 0 0");
       if (c.Ending == End::LoadRom) {
-        EXPECT_EQ(fs::file_size(dir + "other/Other.sav"), 32768u);
+        EXPECT_EQ(StateOf(dir + "other/Other.sav").Bytes.size(), 32768u) << "the other cartridge's battery file";
       }
     }
   };
@@ -310,7 +310,7 @@ TEST(OddFiles, AreRefusedAtOnceAndLeftAsTheyAre) {
     EXPECT_EQ(Lines(root + "boxes"), std::vector<std::string>{"Error: " + root + c.Odd + ": not a regular file"});
     EXPECT_EQ(farsk_test::ReadText(root + "facts"), c.Action == Act::Start ? "90,90 1" : c.Facts);
     if (c.Action == Act::LoadRomThenF9) {
-      EXPECT_EQ(fs::file_size(root + "roms/Game.sav"), 32768u);
+      EXPECT_EQ(StateOf(root + "roms/Game.sav").Bytes.size(), 32768u) << "the battery file";
     }
   }
 }
