@@ -1,14 +1,20 @@
 // farsk-run refuses what it cannot run with one line on standard error and
 // a non-zero exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "file_state.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -36,11 +42,12 @@ struct Outcome {
   std::string Output;
 };
 
-Outcome RunFarsk(const std::string& rom) {
+// Runs farsk-run on the cartridge for 2 frames; `prefix` goes before the
+// command (a time limit, for example).
+Outcome RunFarsk(const std::string& rom, const std::string& prefix = "") {
   std::string out = TempPath("stdout.txt");
   std::string err = TempPath("stderr.txt");
-  std::string command =
-      std::string("\"") + FARSK_RUN + "\" \"" + rom + "\" --frames 2 > \"" + out + "\" 2> \"" + err + "\"";
+  std::string command = prefix + "\"" + FARSK_RUN + "\" \"" + rom + "\" --frames 2 > \"" + out + "\" 2> \"" + err + "\"";
   int raw = std::system(command.c_str());
   Outcome o;
   o.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -96,4 +103,39 @@ TEST(FarskRun, RunsOurCartridgeAndSaysWhatItDid) {
   EXPECT_EQ(o.Status, 0);
   EXPECT_TRUE(o.ErrorLines.empty());
   EXPECT_NE(o.Output.find("cpu_modes.nes: mapper 0, 2 frames"), std::string::npos) << o.Output;
+}
+
+// A FIFO, a folder or a device where the cartridge or its battery file
+// should be: farsk-run refuses it at once (it never waits in an open), with
+// exit code 2 and one line naming the file and the reason, and leaves it as
+// it was.
+TEST(FarskRun, OddFilesAreRefusedAtOnceWithOneLineAndExitCodeTwo) {
+  struct Case {
+    const char* Name;
+    const char* Rom;  // in the folder
+    const char* Odd;  // the odd file, in the folder
+    std::function<void(const std::string& path)> Make;
+  };
+  auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); };
+  auto folder = [](const std::string& path) { std::filesystem::create_directory(path); };
+  auto device = [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); };
+  const Case cases[] = {
+      {"a FIFO as the cartridge", "fifo.nes", "fifo.nes", fifo},
+      {"a folder as the cartridge", "folder.nes", "folder.nes", folder},
+      {"a device as the cartridge", "zero.nes", "zero.nes", device},
+      {"a FIFO as the battery file", "Game.nes", "Game.sav", fifo},
+      {"a folder as the battery file", "Game.nes", "Game.sav", folder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    farsk_test::TempFolder dir;
+    std::filesystem::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", dir / "Game.nes");
+    c.Make(dir / c.Odd);
+    farsk_test::FileState before = farsk_test::StateOf(dir / c.Odd);
+    Outcome o = RunFarsk(dir / c.Rom, "timeout 30 ");
+    EXPECT_EQ(o.Status, 2) << "124: it waited in an open";
+    EXPECT_EQ(o.ErrorLines, std::vector<std::string>{"farsk-run: " + dir / c.Odd + ": not a regular file"});
+    EXPECT_EQ(o.Output, "");
+    EXPECT_EQ(farsk_test::StateOf(dir / c.Odd), before);
+  }
 }
