@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace farsk_fuzz {
 
-// A folder made once per process, in memory when /dev/shm exists.
+// A folder made once per process, in memory when /dev/shm exists, and
+// removed with everything in it when the process ends normally.
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {
     std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
@@ -20,6 +22,14 @@ inline const std::string& ScratchFolder() {
     }
     return pattern + "/";
   }();
+  static const bool removed = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
+    return true;
+  }();
+  (void)removed;
   return folder;
 }
 
