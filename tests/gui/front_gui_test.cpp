@@ -247,14 +247,14 @@ TEST_F(Front, LoadRomListsAndOpensNamesThatAreNotUtf8) {
   const std::string latin1 = "Caf\xE9.nes", stray = "\x80\x81zz.NES";
   for (const std::string& name : {latin1, stray}) {
     SCOPED_TRACE(QString::fromUtf8(name.c_str()).toStdString());
-    TempHome home;
-    fs::path roms = fs::path(home.CopyCartridge("frontend.nes", name)).parent_path();
-    home.CopyCartridge("frontend.nes", name == latin1 ? stray : latin1);
-    home.CopyCartridge("frontend.nes", "plain.nes");
-    home.CopyCartridge("frontend.nes", "notes\xE9.txt");  // not a cartridge by its name
-    fs::create_directory(roms / "dir\xE9.nes");           // a folder
-    fs::create_directory(home.Root / "elsewhere");
-    fs::current_path(home.Root / "elsewhere");
+    fs::path roms = Home.Root / ("roms-" + std::to_string(name == latin1));
+    fs::create_directories(roms);
+    for (const std::string& file : {latin1, stray, std::string("plain.nes"), std::string("notes\xE9.txt")}) {
+      fs::copy_file(Cartridge("frontend.nes"), roms / file);  // the last not a cartridge by its name
+    }
+    fs::create_directory(roms / "dir\xE9.nes");  // a folder
+    fs::create_directories(Home.Root / "elsewhere");
+    fs::current_path(Home.Root / "elsewhere");
 
     std::vector<std::string> listedAtStart, listed;
     bool clicked = false;
