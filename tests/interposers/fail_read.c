@@ -17,10 +17,10 @@ typedef ssize_t (*ReadFunction)(int, void*, size_t);
 ssize_t read(int fd, void* buffer, size_t count) {
   static ReadFunction next = NULL;
   if (!next) next = (ReadFunction)dlsym(RTLD_NEXT, "read");
-  const char* spec = getenv("FARSK_FAIL_READ");
-  const char* colon = spec ? strchr(spec, ':') : NULL;
+  const char* setting = getenv("FARSK_FAIL_READ");
+  const char* colon = setting ? strchr(setting, ':') : NULL;
   if (colon && fd >= 0) {
-    long offset = strtol(spec, NULL, 10);
+    long offset = strtol(setting, NULL, 10);
     char link[64], path[PATH_MAX];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = readlink(link, path, sizeof path - 1);
