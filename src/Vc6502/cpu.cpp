@@ -96,8 +96,8 @@ void CpuRunObserved(CpuRegisters& record, InstructionObserver observer, void* co
 // next opcode and its own jump through the 256-entry handler table, so that
 // each handler's dispatch is predicted on its own. Instruction for
 // instruction it does what CpuRunObserved does; where it takes a shortcut
-// (a jump to itself, a wait loop at the start of a slice) it leaves exactly
-// the machine that the repeated instructions would have left.
+// (a jump to itself, a slice spent in a recorded wait loop) it leaves
+// exactly the machine that the repeated instructions would have left.
 void CpuRun(CpuRegisters& record) {
   static void* Handlers[256];
   static bool HandlersReady = false;
@@ -150,11 +150,12 @@ JumpAbsolute : {
 
 SliceSpent:
   record = cpu;
-  if (!EndSlice(record)) {
-    --RunDepth;
-    return;
-  }
-  pacer.SliceStart(record);
+  do {
+    if (!EndSlice(record)) {
+      --RunDepth;
+      return;
+    }
+  } while (pacer.SliceStart(record));  // a slice finished at once from a recorded loop
   cpu = record;
   goto Start;
 #undef NEXT

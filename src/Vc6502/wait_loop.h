@@ -1,55 +1,174 @@
-// Wait loops charged at once. A program that waits for the next frame or
-// for the sprite-0 flag spends most of its slices going round a loop of a
-// few instructions that changes nothing; the run loop recognises such a
-// loop at the start of a slice and charges the iterations the slice would
-// spend on it in one step.
+// Wait loops carried out at once. A program that waits for the next frame,
+// for the sprite-0 flag or for a button spends most of its slices going
+// round a loop that leaves the machine as it found it. At the start of a
+// slice the run loop can record one iteration of such a loop on trial, and
+// while the machine stays in it, every slice is then finished in one step
+// from the record: the registers, the bytes the loop changes and the budget
+// are set to what the interpreter would have left at the slice's end.
 #pragma once
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Vc6502/cpu.h"
 
 namespace Vc6502 {
 
-// Runs the instructions at cpu.PC on trial (at most WaitLoopLength of them),
-// looking for a return to cpu.PC with the registers and the machine exactly
-// as they are now. Stores to work RAM and cartridge RAM, reads of $2002 and
-// the joypad ports and the joypad strobe are allowed on trial and undone;
-// any other store or I/O access ends the trial. When the machine comes back
-// to where it started, every further iteration repeats the first one, so
-// the iterations the budget pays for in full, except the last one that
-// would begin with no more than one iteration's cycles left, are charged at
-// once: the slice then ends on the same instruction, with the same
-// registers and budget, as if they had run. Returns whether it charged
-// anything; the machine is otherwise unchanged either way.
-constexpr int WaitLoopLength = 8;
-bool SkipWaitLoop(CpuRegisters& cpu);
+constexpr int LoopLength = 128;  // instructions in one iteration, at most
+constexpr int LoopBytes = 32;    // bytes the iteration changes, at most
+constexpr int LoopInputs = 64;   // bytes it only reads, at most
+constexpr int LoopWindows = 24;  // program and data windows it reads through, at most
 
-// How often the threaded run loop probes: at every slice start while
-// probes find a wait loop; after a miss it lets a growing number of slices
-// pass (up to MaxDelay), so that a program busy with real work pays for
-// few probes.
+// The registers A, P, X, Y, S and PC as one value: the first eight bytes of
+// the record without the padding byte.
+static_assert(offsetof(CpuRegisters, A) == 0 && offsetof(CpuRegisters, P) == 1 && offsetof(CpuRegisters, X) == 2 &&
+              offsetof(CpuRegisters, Y) == 3 && offsetof(CpuRegisters, S) == 4 && offsetof(CpuRegisters, PC) == 6 &&
+              std::endian::native == std::endian::little);
+constexpr uint64_t RegisterBits = 0xFFFF00FFFFFFFFFFull;
+inline uint64_t PackRegisters(const CpuRegisters& cpu) {
+  uint64_t v;
+  std::memcpy(&v, &cpu, sizeof v);
+  return v & RegisterBits;
+}
+inline void UnpackRegisters(CpuRegisters& cpu, uint64_t v) { std::memcpy(&cpu, &v, sizeof v); }
+inline uint16_t PackedPc(uint64_t v) { return static_cast<uint16_t>(v >> 48); }
+
+// One iteration of a loop that leaves the machine as it found it: the
+// machine at each of its positions (before each of its instructions) and
+// what the iteration depends on. Because every iteration repeats the first,
+// the machine at any position is a function of that position alone, as
+// long as the inputs keep their values.
+struct RecordedLoop {
+  int Length = 0;    // instructions in one iteration; 0: nothing recorded
+  int32_t Cost = 0;  // cycles of one iteration, taken branches included
+  uint16_t LowPc = 0, HighPc = 0;
+  int Expected = 0;  // the position the last replay ended on
+
+  uint64_t State[LoopLength];  // PackRegisters before each instruction
+  int32_t End[LoopLength];     // cycles from position 0 to the end of each instruction
+
+  // Bytes it only reads (RAM, pad states, sound registers, the status byte
+  // when no read changes it), and the window pointers the program stream
+  // and data reads go through.
+  int InputCount = 0;
+  int WindowCount = 0;
+  const uint8_t* Input[LoopInputs];
+  uint8_t InputValue[LoopInputs];
+  const uint8_t* const* Window[LoopWindows];
+  const uint8_t* WindowValue[LoopWindows];
+
+  // Bytes the iteration changes: work RAM and cartridge RAM (stack pushes
+  // included), the picture status byte, the pad shift positions and the
+  // strobe byte. At each position a byte is either live (read before it is
+  // next written; its value then must be Value) or dead (written first; its
+  // value there does not matter, and it keeps it until the write).
+  int ChangedCount = 0;
+  uint8_t* Changed[LoopBytes];
+  uint32_t Live[LoopLength];                // the live bytes at each position, one bit per byte
+  uint8_t Value[LoopLength][LoopBytes];     // each byte's value before each instruction
+  uint8_t Distance[LoopLength][LoopBytes];  // instructions from each position to the byte's next write, inclusive
+
+  // The last replay from each position: the budget it started with, the
+  // position it ended on, the cycles it used and the bytes it set. Slices
+  // of the same length that start at the same position end alike.
+  int32_t FromBudget[LoopLength];
+  int32_t Used[LoopLength];
+  uint8_t EndsAt[LoopLength];
+  uint32_t Sets[LoopLength];
+};
+
+// Runs the instructions at cpu.PC on trial, at most LoopLength of them,
+// looking for a return to cpu.PC with the registers and every live byte as
+// they are now. Stores to work RAM and cartridge RAM, reads of $2002, the
+// sound registers and the pad ports, and the pad strobe are allowed on
+// trial; any other store or I/O access, and a return to the registers it
+// started with while a byte it read has changed, end the trial. The
+// machine is left as it was. On success `loop` holds the iteration, with
+// cpu as position 0.
+bool RecordLoop(const CpuRegisters& cpu, RecordedLoop& loop);
+
+// Whether every input, window and live byte is as recorded at `position`.
+inline bool InputsAsRecorded(const RecordedLoop& loop, int position) {
+  for (int i = 0; i < loop.InputCount; ++i) {
+    if (*loop.Input[i] != loop.InputValue[i]) return false;
+  }
+  for (int w = 0; w < loop.WindowCount; ++w) {
+    if (*loop.Window[w] != loop.WindowValue[w]) return false;
+  }
+  const uint8_t* value = loop.Value[position];
+  for (uint32_t live = loop.Live[position]; live != 0; live &= live - 1) {
+    const int m = std::countr_zero(live);
+    if (*loop.Changed[m] != value[m]) return false;
+  }
+  return true;
+}
+
+// The position of the loop the machine is at, with every input, live byte
+// and window as recorded there; -1 when there is none.
+int LoopPosition(const CpuRegisters& cpu, const RecordedLoop& loop);
+
+// Whether some position of the loop has this PC.
+bool LoopRunsThrough(const RecordedLoop& loop, uint16_t pc);
+
+// Works out a slice from `position` with the budget cpu has and keeps it
+// in the loop's replay table.
+void PlanSlice(const CpuRegisters& cpu, RecordedLoop& loop, int position);
+
+// Carries out the rest of the slice from `position` (where the machine is,
+// with its inputs as recorded): the slice ends on the first instruction that
+// leaves the budget at 0 or below, as in the interpreter, and the
+// registers, the changed bytes and the budget are set as it leaves them.
+inline void ReplaySlice(CpuRegisters& cpu, RecordedLoop& loop, int position) {
+  if (loop.FromBudget[position] != cpu.CycleBudget) PlanSlice(cpu, loop, position);
+  const int end = loop.EndsAt[position];
+  const uint8_t* value = loop.Value[end];
+  for (uint32_t sets = loop.Sets[position]; sets != 0; sets &= sets - 1) {
+    const int m = std::countr_zero(sets);
+    *loop.Changed[m] = value[m];
+  }
+  const int32_t budget = cpu.CycleBudget - loop.Used[position];
+  UnpackRegisters(cpu, loop.State[end]);
+  cpu.CycleBudget = budget;
+  loop.Expected = end;
+}
+
+// How the threaded run loop uses the records at each slice start. While
+// the machine is at a position of the kept loop, the slice is replayed.
+// Otherwise a new loop is recorded: at once when the program is back in
+// the kept loop with other values (the same loop waiting for the next
+// frame), else when the registers at this slice start are those of an
+// earlier slice start (a loop brings them round again; a program busy with
+// real work seldom does) and the delay after the last miss has passed.
 struct WaitLoopPacer {
-  static constexpr int MaxDelay = 31;
+  static constexpr int MaxDelay = 63;
+  static constexpr int SeenSize = 64;
+  static constexpr uint64_t Failed = uint64_t{1} << 40;  // in the padding byte of a packed value
   int Delay = 0;
   int Backoff = 0;
-  int SelfJump = -1;  // where the JMP handler last charged a jump to itself
-  void SliceStart(CpuRegisters& cpu) {
-    if (Delay > 0) {
-      --Delay;
-      return;
-    }
+  int SelfJump = -1;     // where the JMP handler last charged a jump to itself
+  bool Trusted = false;  // the last trial at a position of the kept loop found a loop
+  int Kept = 0;          // Loops[Kept] is the kept loop; the other one is for trials
+  uint64_t Seen[SeenSize] = {};  // registers at recent slice starts (with Failed after a miss)
+  RecordedLoop Loops[2];
+
+  // At a slice start: true when it finished the slice.
+  bool SliceStart(CpuRegisters& cpu) {
     // A jump to itself is charged by the run loop's own JMP handler, more
-    // cheaply than a probe could. (Should the code there have changed, the
-    // only loss is a probe not made.)
-    if (cpu.PC == SelfJump) return;
-    if (SkipWaitLoop(cpu)) {
-      Backoff = 0;
-    } else {
-      Backoff = Backoff * 2 + 1;
-      if (Backoff > MaxDelay) Backoff = MaxDelay;
-      Delay = Backoff;
+    // cheaply than a replay could. (Should the code there have changed,
+    // the only loss is a slice run instruction by instruction.)
+    if (cpu.CycleBudget <= 0 || cpu.PC == SelfJump) return false;
+    RecordedLoop& kept = Loops[Kept];
+    if (kept.Length > 0 && kept.State[kept.Expected] == PackRegisters(cpu) && InputsAsRecorded(kept, kept.Expected)) {
+      ReplaySlice(cpu, kept, kept.Expected);
+      return true;
     }
+    return Elsewhere(cpu);
   }
+
+ private:
+  bool Elsewhere(CpuRegisters& cpu);
+  bool Record(CpuRegisters& cpu);
 };
 
 }  // namespace Vc6502

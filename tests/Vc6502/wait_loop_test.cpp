@@ -1,15 +1,19 @@
-// Wait loops charged at once: which loops the probe shortens and which it
-// must leave alone, each checked against the plain interpreter.
+// Wait loops carried out at once: which loops are recorded and replayed and
+// which must run instruction by instruction, each checked against the plain
+// interpreter, slice by slice and frame by frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fixtures/console.h"
 #include "input/joypad.h"
+#include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
+#include "platform/window.h"
 #include "Vc6502/wait_loop.h"
 
 using fixture::Cpu;
@@ -24,9 +28,10 @@ struct Machine {
   uint8_t Ppu[4];
   uint16_t VramAddress;
   uint8_t VramFirstRead, ScrollToggle, PendingX, PendingY;
-  uint8_t PadShift[2];
+  uint8_t PadShift[2], PadState[2];
   uint8_t Io[0x18];
   int Scanline;
+  uint8_t* Windows[8];
 
   static Machine Take() {
     Machine m;
@@ -40,8 +45,10 @@ struct Machine {
     m.PendingX = nes_ppu::PendingScrollX;
     m.PendingY = nes_ppu::PendingScrollY;
     std::memcpy(m.PadShift, input::PadShift, 2);
+    std::memcpy(m.PadState, input::PadState, 2);
     std::memcpy(m.Io, nes::IoRegisters, sizeof m.Io);
     m.Scanline = nes_ppu::Scanline;
+    std::memcpy(m.Windows, nes::PrgWindows, sizeof m.Windows);
     return m;
   }
   void Put() const {
@@ -55,8 +62,10 @@ struct Machine {
     nes_ppu::PendingScrollX = PendingX;
     nes_ppu::PendingScrollY = PendingY;
     std::memcpy(input::PadShift, PadShift, 2);
+    std::memcpy(input::PadState, PadState, 2);
     std::memcpy(nes::IoRegisters, Io, sizeof Io);
     nes_ppu::Scanline = Scanline;
+    for (int w = 3; w < 8; ++w) nes::SetPrgWindow(w, Windows[w]);
   }
 };
 
@@ -68,32 +77,107 @@ std::string Differences(const Machine& a, const Machine& b) {
   if (r.CycleBudget != s.CycleBudget) {
     out += " budget(" + std::to_string(r.CycleBudget) + " vs " + std::to_string(s.CycleBudget) + ")";
   }
-  if (a.Work != b.Work) out += " WorkRam";
+  for (size_t i = 0; i < a.Work.size(); ++i) {
+    if (a.Work[i] != b.Work[i]) {
+      out += " WorkRam[" + std::to_string(i) + "]";
+      break;
+    }
+  }
   if (a.Save != b.Save) out += " SaveRam";
   if (std::memcmp(a.Ppu, b.Ppu, 4) != 0 || a.VramAddress != b.VramAddress || a.VramFirstRead != b.VramFirstRead ||
       a.ScrollToggle != b.ScrollToggle || a.PendingX != b.PendingX || a.PendingY != b.PendingY) {
     out += " picture registers";
   }
-  if (std::memcmp(a.PadShift, b.PadShift, 2) != 0) out += " pads";
+  if (std::memcmp(a.PadShift, b.PadShift, 2) != 0 || std::memcmp(a.PadState, b.PadState, 2) != 0) out += " pads";
   if (std::memcmp(a.Io, b.Io, sizeof a.Io) != 0) out += " IoRegisters";
   if (a.Scanline != b.Scanline) out += " scanline";
+  if (std::memcmp(a.Windows, b.Windows, sizeof a.Windows) != 0) out += " PRG windows";
   return out;
 }
 
+// The loops. Cycle costs are the machine's: CycleTable, plus one for a
+// taken branch. Programs start at $8000; the rest of PRG-ROM is NOP.
+
+// JSR to a pad read (strobe, eight reads of $4016 into $0304), the buttons
+// newly down into $0308; waits while none is: 56 instructions, 194 cycles.
+const std::vector<uint8_t> PadLoop = {
+    0x20, 0x10, 0x80,  // 8000 JSR $8010
+    0xAD, 0x08, 0x03,  // 8003 LDA $0308
+    0xF0, 0xF8,        // 8006 BEQ $8000
+    0xE6, 0x21,        // 8008 INC $21
+    0x4C, 0x00, 0x80,  // 800A JMP $8000
+    0xEA, 0xEA, 0xEA,  // 800D
+    0xA9, 0x01,        // 8010 LDA #1
+    0x8D, 0x16, 0x40,  // 8012 STA $4016
+    0x4A,              // 8015 LSR A
+    0x8D, 0x16, 0x40,  // 8016 STA $4016
+    0x6A,              // 8019 ROR A
+    0x8D, 0x04, 0x03,  // 801A STA $0304
+    0xAD, 0x16, 0x40,  // 801D LDA $4016
+    0x29, 0x03,        // 8020 AND #3
+    0xC9, 0x01,        // 8022 CMP #1
+    0x6E, 0x04, 0x03,  // 8024 ROR $0304
+    0x90, 0xF4,        // 8027 BCC $801D
+    0xAD, 0x04, 0x03,  // 8029 LDA $0304
+    0xA8,              // 802C TAY
+    0x4D, 0x07, 0x03,  // 802D EOR $0307
+    0x2D, 0x04, 0x03,  // 8030 AND $0304
+    0x8D, 0x08, 0x03,  // 8033 STA $0308
+    0x8C, 0x07, 0x03,  // 8036 STY $0307
+    0x60,              // 8039 RTS
+};
+
+// A push and a pull, a delay of X = count and a wait on $10: 16 + 5 x count
+// cycles. During the delay the registers are the same whatever $10 holds,
+// and the stack byte is dead (written before it is next read).
+std::vector<uint8_t> DelayLoop(uint8_t count) {
+  return {
+      0xA9, 0x00,        // 8000 LDA #0
+      0x48,              // 8002 PHA
+      0x68,              // 8003 PLA
+      0xA2, count,       // 8004 LDX #count
+      0xCA,              // 8006 DEX
+      0xD0, 0xFD,        // 8007 BNE $8006
+      0xA5, 0x10,        // 8009 LDA $10
+      0xF0, 0xF3,        // 800B BEQ $8000
+      0xE6, 0x20,        // 800D INC $20
+      0x4C, 0x00, 0x80,  // 800F JMP $8000
+  };
+}
+
+// The delay, a push and a pull, and a wait for vertical blank in $2002.
+const std::vector<uint8_t> StatusLoop = {
+    0xA2, 0x20,        // 8000 LDX #$20
+    0xCA,              // 8002 DEX
+    0xD0, 0xFD,        // 8003 BNE $8002
+    0x48,              // 8005 PHA
+    0x68,              // 8006 PLA
+    0x2C, 0x02, 0x20,  // 8007 BIT $2002
+    0x10, 0xF4,        // 800A BPL $8000
+    0xE6, 0x20,        // 800C INC $20
+    0x4C, 0x00, 0x80,  // 800E JMP $8000
+};
+
+// Through a pointer in RAM ($0040) and back.
+const std::vector<uint8_t> IndirectLoop = {
+    0xA2, 0x10,        // 8000 LDX #$10
+    0xCA,              // 8002 DEX
+    0xD0, 0xFD,        // 8003 BNE $8002
+    0x6C, 0x40, 0x00,  // 8005 JMP ($0040) -> $8000
+};
+
 struct LoopCase {
   const char* Name;
-  std::vector<uint8_t> Program;  // at $8000; the rest of PRG-ROM is NOP
+  std::vector<uint8_t> Program;
   uint8_t A, X;
   uint8_t Zp10, Zp13, Zp00;  // work RAM $10, $13 and $00
   uint8_t Status;            // $2002
   uint8_t SoundStatus;       // $4015
-  bool Shortened;
+  bool Replayed;
 };
 
-// Cycle costs in the comments are the machine's: CycleTable, plus one for
-// a taken branch.
 const LoopCase Cases[] = {
-    // Loops whose iteration leaves everything as it was.
+    // Loops whose iteration leaves everything as it was, shorter than a slice.
     {"LdaZpCmpImmBne", {0xA5, 0x10, 0xC9, 0x01, 0xD0, 0xFA}, 0, 0, 0, 0, 0, 0, 0, true},              // 3+2+3
     {"CmpZpBeq", {0xC5, 0x13, 0xF0, 0xFC}, 7, 0, 0, 7, 0, 0, 0, true},                               // 3+3
     {"BitStatusBplWithTheFlagsClear", {0x2C, 0x02, 0x20, 0x10, 0xFB}, 0, 0, 0, 0, 0, 0x00, 0, true},  // 4+3
@@ -101,8 +185,12 @@ const LoopCase Cases[] = {
      {0xE4, 0x00, 0xD0, 0x05, 0x2C, 0x02, 0x20, 0x50, 0xF7}, 0, 4, 0, 0, 4, 0x00, 0, true},
     {"SoundStatusAndBne", {0xAD, 0x15, 0x40, 0x29, 0x01, 0xD0, 0xF9}, 0, 0, 0, 0, 0, 0, 0x01, true},  // 4+2+3
     {"JumpToItself", {0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0, true},                                   // 3
-    // A store of the value the byte already holds changes nothing.
-    {"StoreOfAnUnchangedValue", {0xA9, 0x05, 0x85, 0x10, 0x4C, 0x00, 0x80}, 0, 0, 5, 0, 0, 0, 0, true},  // 2+3+3
+    {"StoreOfAnUnchangedValue", {0xA9, 0x05, 0x85, 0x10, 0x4C, 0x00, 0x80}, 0, 0, 5, 0, 0, 0, 0, true},
+    // Longer than a slice.
+    {"PadReadThroughASubroutine", PadLoop, 0, 0, 0, 0, 0, 0, 0, true},
+    {"DelayThenWait", DelayLoop(0x30), 0, 0, 0, 0, 0, 0, 0, true},
+    {"DelayPushPullAndStatusWait", StatusLoop, 0, 0, 0, 0, 0, 0x00, 0, true},
+    {"DelayAndJumpThroughAPointer", IndirectLoop, 0, 0, 0, 0, 0, 0, 0, true},
     // Loops that must run instruction by instruction.
     {"IncrementInTheBody", {0xE6, 0x10, 0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0, false},
     {"StoreToAPictureRegister", {0x8D, 0x06, 0x20, 0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0, false},
@@ -110,17 +198,21 @@ const LoopCase Cases[] = {
     {"StoreToTheMapper", {0x8D, 0x00, 0x80, 0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0, false},
     {"StatusReadThatClearsVerticalBlank", {0x2C, 0x02, 0x20, 0x30, 0xFB}, 0, 0, 0, 0, 0, 0x80, 0, false},
     {"StatusReadThatClearsTheSpriteZeroFlag", {0x2C, 0x02, 0x20, 0x70, 0xFB}, 0, 0, 0, 0, 0, 0x40, 0, false},
+    {"LongLoopWhoseStatusReadClearsAFlag", StatusLoop, 0, 0, 0, 0, 0, 0x40, 0, false},
     {"VramDataRead", {0xAD, 0x07, 0x20, 0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0, false},
     {"ChangedRegister", {0xE8, 0xD0, 0xFD}, 0, 0, 0, 0, 0, 0, 0, false},
     {"ExitWithinTheSlice", {0xE8, 0xE0, 0x08, 0xD0, 0xFB}, 0, 0, 0, 0, 0, 0, 0, false},
     {"Push", {0x48, 0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0, false},
+    {"LongLoopThatCountsInMemory", {0xA2, 0x30, 0xCA, 0xD0, 0xFD, 0xE6, 0x10, 0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0,
+     false},
+    {"LongerThanARecordHolds", DelayLoop(0x50), 0, 0, 0, 0, 0, 0, 0, false},  // 166 instructions
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.Name; }
 
-// Budgets at the start of the probe: loop costs divide some of them
-// exactly, so that an iteration too many or too few shows.
-const int32_t Budgets[] = {100, 96, 97, 84, 90, 12, 250};
+// Budgets at the start of a slice: loop costs divide some of them exactly,
+// so that an instruction too many or too few shows.
+const int32_t Budgets[] = {100, 96, 97, 84, 90, 12, 250, 3};
 
 void Prepare(const LoopCase& c, int32_t budget) {
   fixture::InsertCartridge();
@@ -131,73 +223,78 @@ void Prepare(const LoopCase& c, int32_t budget) {
   nes::WorkRam[0x10] = c.Zp10;
   nes::WorkRam[0x13] = c.Zp13;
   nes::WorkRam[0x00] = c.Zp00;
-  nes_ppu::PpuRegisters[2] = c.Status;
+  nes::WorkRam[0x40] = 0x00;  // the pointer of IndirectLoop: $8000
+  nes::WorkRam[0x41] = 0x80;
   nes::IoRegisters[0x15] = c.SoundStatus;
-  // One pass of the plain interpreter round the loop, so that the flags are
-  // the ones the loop keeps; then a fresh slice.
+  // Two passes of the plain interpreter round the loop, so that the flags
+  // and the bytes it writes are the ones it keeps; then a fresh slice, with
+  // the status flags raised as the case says.
   auto& cpu = Cpu();
-  for (int n = 0; n < 16; ++n) {
+  for (int pass = 0, n = 0; pass < 2 && n < 1000; ++n) {
     const uint8_t opcode = nes::CpuFetch(cpu.PC);
     cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
     Vc6502::ExecuteOpcode(cpu, opcode);
-    if (cpu.PC == 0x8000) break;
+    if (cpu.PC == 0x8000) ++pass;
   }
   cpu.CycleBudget = budget;
+  nes_ppu::PpuRegisters[2] = c.Status;
 }
 
-// The plain interpreter from the current machine to the end of the slice:
-// the budget it had each time it came back to the start with the registers
-// it started with, the last of them first.
-int32_t BudgetAtTheLastReturn(int32_t budget) {
-  const Vc6502::CpuRegisters start = Cpu();
-  int32_t last = budget;
+// The plain interpreter to the end of the slice.
+void PlainSlice() {
   Vc6502::CpuRegisters& cpu = Cpu();
   while (cpu.CycleBudget > 0) {
     const uint8_t opcode = nes::CpuFetch(cpu.PC);
     cpu.PC = static_cast<uint16_t>(cpu.PC + 1);
     cpu.CycleBudget -= Vc6502::CycleTable[opcode];
     Vc6502::ExecuteOpcode(cpu, opcode);
-    if (cpu.CycleBudget > 0 && cpu.PC == start.PC && cpu.A == start.A && cpu.X == start.X && cpu.Y == start.Y &&
-        cpu.S == start.S && cpu.P == start.P) {
-      last = cpu.CycleBudget;
-    }
   }
-  return last;
 }
 
 class WaitLoop : public testing::TestWithParam<LoopCase> {};
 
-TEST_P(WaitLoop, ProbeChargesTheIterationsBeforeTheLastOrNothing) {
+// A record taken at the slice start, then slice after slice from wherever
+// the last one ended (positions inside the iteration, with other values in
+// the stack bytes it writes before it reads them), each slice replayed
+// against the plain interpreter.
+TEST_P(WaitLoop, SlicesReplayedFromTheRecordEndAsInThePlainInterpreter) {
   const LoopCase& c = GetParam();
-  int chargedBudgets = 0;
   for (int32_t budget : Budgets) {
     Prepare(c, budget);
-    const Machine start = Machine::Take();
-    const int32_t expected = BudgetAtTheLastReturn(budget);
-    start.Put();
-
-    const bool charged = Vc6502::SkipWaitLoop(Cpu());
-    chargedBudgets += charged;
-    Machine after = Machine::Take();
-    if (c.Shortened && expected < budget) {
-      EXPECT_TRUE(charged) << "budget " << budget;
-      EXPECT_EQ(Cpu().CycleBudget, expected) << "budget " << budget;
-      after.Registers.CycleBudget = budget;
-    } else {
-      EXPECT_FALSE(charged) << "budget " << budget;
+    Machine start = Machine::Take();
+    static Vc6502::RecordedLoop loop;
+    const bool recorded = Vc6502::RecordLoop(Cpu(), loop);
+    EXPECT_EQ(Differences(start, Machine::Take()), "") << "budget " << budget << ": the trial left these changed";
+    if (!c.Replayed) {
+      EXPECT_FALSE(recorded) << "budget " << budget;
+      continue;
     }
-    EXPECT_EQ(Differences(start, after), "") << "budget " << budget << ": the probe left these changed";
+    ASSERT_TRUE(recorded) << "budget " << budget;
+    for (int slice = 0; slice < 12; ++slice) {
+      // What an interrupt between the slices leaves below the stack
+      // pointer, where the loop writes before it reads.
+      for (int below = 0; below < 3; ++below) nes::WorkRam[0x100 + ((Cpu().S - below) & 0xFF)] = static_cast<uint8_t>(0xA5 + slice);
+      start = Machine::Take();
+      PlainSlice();
+      const Machine plain = Machine::Take();
+      start.Put();
+      const int position = Vc6502::LoopPosition(Cpu(), loop);
+      ASSERT_GE(position, 0) << "budget " << budget << ", slice " << slice << ": not found in the record";
+      Vc6502::ReplaySlice(Cpu(), loop, position);
+      ASSERT_EQ(Differences(plain, Machine::Take()), "") << "budget " << budget << ", slice " << slice;
+      Cpu().CycleBudget = budget;
+    }
   }
-  if (c.Shortened) EXPECT_GT(chargedBudgets, 0) << "the loop was never shortened";
 }
 
-// Two slices of the threaded loop (the second begins with a probe) against
-// the plain interpreter, from scanline 238: the step of line 240 stops both.
+// The threaded loop against the plain interpreter from scanline 200 to the
+// stop at line 240, every slice but the first beginning in the pacer.
 TEST_P(WaitLoop, ThreadedLoopEndsItsSlicesAsThePlainInterpreter) {
   const LoopCase& c = GetParam();
   for (int32_t budget : Budgets) {
+    if (budget < 10) continue;  // below the speed commands' range
     Prepare(c, budget);
-    nes_ppu::Scanline = 237;
+    nes_ppu::Scanline = 200;
     nes::Running = 0;
     const Machine start = Machine::Take();
     Vc6502::CpuRunObserved(Cpu(), [](const Vc6502::CpuRegisters&, void*) { return true; }, nullptr);
@@ -211,48 +308,177 @@ TEST_P(WaitLoop, ThreadedLoopEndsItsSlicesAsThePlainInterpreter) {
 INSTANTIATE_TEST_SUITE_P(Loops, WaitLoop, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.Name); });
 
-// A wait loop in the slice at whose end the sprite-0 line raises an NMI:
-// the interrupt pushes the PC and flags of the instruction the slice ended
-// on, so the shortened slice must end on the same one.
-TEST(WaitLoop, InterruptDueAtTheSliceEndFindsTheSameInstruction) {
-  for (int32_t budget : Budgets) {
-    Prepare(Cases[0], budget);
-    fixture::SetVector(0xFFFA, 0x9000);
-    fixture::Place(0x9000, {0xE6, 0x20, 0x40});  // INC $20; RTI
-    nes_ppu::PpuRegisters[0] = 0x40;               // NMI on the sprite-0 line
-    nes_ppu::PpuRegisters[1] = 0x10;               // sprites shown
-    nes_ppu::Scanline = 236;
-    nes_ppu::SpriteZeroLine = 238;
-    nes::Running = 0;
-    const Machine start = Machine::Take();
-    Vc6502::CpuRunObserved(Cpu(), [](const Vc6502::CpuRegisters&, void*) { return true; }, nullptr);
-    const Machine plain = Machine::Take();
-    ASSERT_EQ(plain.Work[0x20], 1) << "the NMI handler did not run";
-    start.Put();
+// Frames through both run loops: at each frame's message pump the machine
+// is taken, and pad-1 buttons are held as the scenario says.
+class FrameRun : public platform::HeadlessBackend {
+ public:
+  int Frames = 0;
+  std::function<uint8_t(int frame)> Buttons;
+  std::vector<Machine> Seen;
+
+  void ProcessEvents() override {
+    Seen.push_back(Machine::Take());
+    const int next = static_cast<int>(Seen.size());
+    const uint8_t buttons = Buttons ? Buttons(next) : 0;
+    const input::PadButton order[8] = {input::PadA,  input::PadB,    input::PadSelect, input::PadStart,
+                                       input::PadUp, input::PadDown, input::PadLeft,   input::PadRight};
+    for (int bit = 0; bit < 8; ++bit) platform::SetKeyDown(input::PadKeys[0][order[bit]], (buttons >> bit) & 1);
+    if (next >= Frames) nes::Running = 0;
+  }
+};
+
+struct Scenario {
+  const char* Name;
+  std::function<void()> Set;  // places the program and the machine it starts from
+  std::function<uint8_t(int frame)> Buttons;
+  std::function<void(const Machine& end)> Check;  // that the scenario did what it is about
+};
+
+std::vector<Machine> Run(const Machine& start, bool threaded, const Scenario& s, int frames) {
+  FrameRun run;
+  run.Frames = frames;
+  run.Buttons = s.Buttons;
+  platform::SetBackend(&run);
+  start.Put();
+  nes::Running = 1;
+  if (threaded) {
     Vc6502::CpuRun(Cpu());
-    EXPECT_EQ(Differences(plain, Machine::Take()), "") << "budget " << budget;
+  } else {
+    Vc6502::CpuRunObserved(Cpu(), [](const Vc6502::CpuRegisters&, void*) { return true; }, nullptr);
+  }
+  for (int bit = 0; bit < 8; ++bit) platform::SetKeyDown(input::PadKeys[0][bit], false);
+  platform::SetBackend(nullptr);
+  return run.Seen;
+}
+
+void ExpectSameFrames(const Scenario& s) {
+  for (int32_t speed : {100, 97, 31, 250}) {
+    s.Set();
+    Cpu().CyclesPerLine = speed;
+    Cpu().CycleBudget = speed;
+    const Machine start = Machine::Take();
+    constexpr int Frames = 12;
+    const std::vector<Machine> plain = Run(start, false, s, Frames);
+    const std::vector<Machine> fast = Run(start, true, s, Frames);
+    ASSERT_EQ(plain.size(), static_cast<size_t>(Frames));
+    ASSERT_EQ(fast.size(), static_cast<size_t>(Frames));
+    for (int f = 0; f < Frames; ++f) {
+      ASSERT_EQ(Differences(plain[f], fast[f]), "") << s.Name << ", " << speed << " cycles a line, frame " << f + 1;
+    }
+    if (s.Check) s.Check(plain.back());
   }
 }
 
-// The pacer probes every slice start while it finds loops, and backs off
-// after misses so that busy programs pay for few probes.
-TEST(WaitLoopPacer, ProbesEverySliceWhileItFindsAndBacksOffAfterMisses) {
-  Prepare(Cases[7], 100);  // INC in the body: never shortened
-  Vc6502::WaitLoopPacer pacer;
-  std::vector<int> probed;
-  for (int slice = 0; slice < 64; ++slice) {
-    if (pacer.Delay == 0) probed.push_back(slice);
-    pacer.SliceStart(Cpu());
-  }
-  // Misses wait 1, 3, 7, 15 and then 31 slices before the next probe.
-  EXPECT_EQ(probed, (std::vector<int>{0, 2, 6, 14, 30, 62}));
-  Prepare(Cases[0], 100);
+// A mapper-0 cartridge with the program at $8000, NMI at vertical blank
+// entering `handler` at $9000.
+void WithNmi(const std::vector<uint8_t>& program, std::initializer_list<uint8_t> handler) {
+  fixture::InsertCartridge();
+  for (size_t i = 0; i < program.size(); ++i) fixture::Prg(static_cast<uint16_t>(0x8000 + i)) = program[i];
+  fixture::Place(0x9000, handler);
+  fixture::SetVector(0xFFFA, 0x9000);
+  fixture::SetCpu(0x8000);
+  nes_ppu::PpuRegisters[0] = 0x80;
+  nes_ppu::Scanline = 0;
+}
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.Name; }
+
+const Scenario Scenarios[] = {
+    // The handler pushes and calls below the loop's stack bytes: the loop
+    // writes them again before it reads them, so its record stays good.
+    {"NmiHandlerWritesTheDeadStackBytes",
+     [] {
+       WithNmi(PadLoop, {0x48, 0x8A, 0x48, 0x20, 0x10, 0x90, 0x68, 0xAA, 0x68, 0x40});  // PHA TXA PHA JSR $9010 PLA TAX PLA RTI
+       fixture::Place(0x9010, {0xE6, 0x30, 0x60});                                    // INC $30; RTS
+     },
+     nullptr, [](const Machine& end) { EXPECT_GE(end.Work[0x30], 10) << "the handler did not run"; }},
+    // The interrupt's pushes land on the stack byte the loop pushes and
+    // pulls, where it is dead: the slice that follows keeps them.
+    {"NmiPushesOverADeadStackByte", [] { WithNmi(DelayLoop(0x30), {0x40}); }, nullptr, nullptr},
+    // The handler changes what the loop waits on.
+    {"NmiHandlerChangesAnInput",
+     [] { WithNmi(DelayLoop(0x30), {0xA5, 0x10, 0x49, 0x01, 0x85, 0x10, 0x40}); },  // LDA $10 EOR #1 STA $10 RTI
+     nullptr, [](const Machine& end) { EXPECT_GT(end.Work[0x20], 0) << "the loop never left its wait"; }},
+    // Buttons pressed between slices (polled at line 240).
+    {"ButtonsPressedBetweenSlices", [] { WithNmi(PadLoop, {0x40}); },
+     [](int frame) -> uint8_t { return frame % 4 == 1 ? 0x09 : (frame % 4 == 2 ? 0x80 : 0); },
+     [](const Machine& end) { EXPECT_GT(end.Work[0x21], 0) << "no press was seen"; }},
+    // Vertical blank raised between slices; the read that clears it ends
+    // the wait.
+    {"StatusFlagRaisedBetweenSlices", [] { WithNmi(StatusLoop, {0x40}); }, nullptr,
+     [](const Machine& end) { EXPECT_GT(end.Work[0x20], 0) << "the wait never saw vertical blank"; }},
+};
+
+class WaitLoopFrames : public testing::TestWithParam<Scenario> {};
+
+TEST_P(WaitLoopFrames, EveryFrameAsInThePlainInterpreter) { ExpectSameFrames(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, WaitLoopFrames, testing::ValuesIn(Scenarios),
+                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.Name); });
+
+// Mapper 2 with the same loop in banks 0 and 1 at $8000, but one more
+// round of the delay in bank 1: at most positions the registers and inputs
+// are those of bank 0's loop. The handler switches the bank every frame.
+TEST(WaitLoopBanks, ABankSwitchedByTheHandlerIsNotReplayedFromTheOtherBank) {
+  const Scenario s{"BankSwitchedByTheHandler",
+                   [] {
+                     fixture::InsertCartridge(4);
+                     nes::MapperNumber = 2;
+                     ASSERT_TRUE(nes::StartCartridge());
+                     auto bank = [](int b, uint16_t address) -> uint8_t& {
+                       return nes::PrgRom[b * 0x4000 + (address & 0x3FFF)];
+                     };
+                     for (int b = 0; b < 2; ++b) {
+                       const std::vector<uint8_t> program = DelayLoop(static_cast<uint8_t>(0x30 + b));
+                       for (size_t i = 0; i < program.size(); ++i) bank(b, static_cast<uint16_t>(0x8000 + i)) = program[i];
+                     }
+                     // $C000: LDA $11; EOR #1; STA $11; STA $FFF0 (bank select); RTI
+                     const uint8_t handler[] = {0xA5, 0x11, 0x49, 0x01, 0x85, 0x11, 0x8D, 0xF0, 0xFF, 0x40};
+                     for (size_t i = 0; i < sizeof handler; ++i) bank(3, static_cast<uint16_t>(0xC000 + i)) = handler[i];
+                     bank(3, 0xFFFA) = 0x00;
+                     bank(3, 0xFFFB) = 0xC0;
+                     fixture::SetCpu(0x8000);
+                     nes_ppu::PpuRegisters[0] = 0x80;
+                     nes_ppu::Scanline = 0;
+                   },
+                   nullptr, [](const Machine& end) {
+                     EXPECT_EQ(end.Work[0x11], 1) << "eleven switches";
+                     EXPECT_EQ(end.Windows[4], nes::Biased(nes::PrgRom + 0x4000, 0x8000)) << "bank 1 at $8000";
+                   }};
+  ExpectSameFrames(s);
+}
+
+// The pacer records a loop where the registers at a slice start repeat
+// those of an earlier one, replays it at every slice start while the
+// machine stays in it, records it again at once where the program comes
+// back to it with other values, and does not try again where a trial
+// found nothing.
+TEST(WaitLoopPacer, RecordsWhereSliceStartsRepeatAndTriesNoFailedStartAgain) {
+  static Vc6502::WaitLoopPacer pacer;
+  Prepare(Cases[1], 100);  // CMP $13; BEQ, waiting while A = $13
   pacer = Vc6502::WaitLoopPacer{};
-  for (int slice = 0; slice < 10; ++slice) {
+  EXPECT_FALSE(pacer.SliceStart(Cpu())) << "the first slice start only notes the registers";
+  for (int slice = 1; slice < 10; ++slice) {
     Cpu().CycleBudget = 100;
-    EXPECT_EQ(pacer.Delay, 0);
-    pacer.SliceStart(Cpu());
+    EXPECT_TRUE(pacer.SliceStart(Cpu())) << "slice " << slice;
   }
+  // The next frame: the same wait for another value.
+  Cpu().A = 8;
+  nes::WorkRam[0x13] = 8;
+  Cpu().CycleBudget = 100;
+  EXPECT_TRUE(pacer.SliceStart(Cpu())) << "back in the kept loop";
+
+  // A counter in memory: the registers repeat at every slice start, but no
+  // iteration leaves the machine as it found it.
+  Prepare(Cases[11], 100);
+  pacer = Vc6502::WaitLoopPacer{};
+  std::vector<int> misses;
+  for (int slice = 0; slice < 100; ++slice) {
+    const int backoff = pacer.Backoff;
+    EXPECT_FALSE(pacer.SliceStart(Cpu()));
+    if (pacer.Backoff != backoff) misses.push_back(slice);
+  }
+  EXPECT_EQ(misses, (std::vector<int>{1}));
 }
 
 }  // namespace
