@@ -74,6 +74,40 @@ void FillLines(int first, int last) {
   for (int line = first; line <= last; ++line) std::memset(LineTable[line], FillIndex, FrameWidth);
 }
 
+// Background tiles as drawn: for each background palette and tile number,
+// the eight lines of eight pixels the tile last gave, with the pattern
+// bytes and palette entries they came from. A tile is decoded again only
+// when those bytes differ (another pattern table or bank, new CHR-RAM
+// contents, changed palette entries), so the picture is always what the
+// current bytes give.
+struct alignas(32) TileSource {
+  uint64_t Low, High;  // pattern bytes 0-7 and 8-15
+  uint32_t Colours;    // the palette's four entries
+};
+TileSource TileSources[4 * 256];  // by 256 x palette + tile number
+uint64_t TileLines[4 * 256][8];
+
+inline uint32_t Load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline const uint64_t* DecodedTile(unsigned palette, unsigned tile, const uint8_t* pattern, uint32_t colours) {
+  TileSource& source = TileSources[256 * palette + tile];
+  uint64_t* lines = TileLines[256 * palette + tile];
+  const uint64_t low = Load8(pattern);
+  const uint64_t high = Load8(pattern + 8);
+  if (source.Low != low || source.High != high || source.Colours != colours) {
+    source.Low = low;
+    source.High = high;
+    source.Colours = colours;
+    const Colours8 c(PaletteRam + 4 * palette);
+    for (int r = 0; r < 8; ++r) lines[r] = c.Pick(Load8(Masks[pattern[r]].data()), Load8(Masks[pattern[r + 8]].data()));
+  }
+  return lines;
+}
+
 }  // namespace
 
 void RenderBackground(int first, int end) {
@@ -86,38 +120,50 @@ void RenderBackground(int first, int end) {
   first = std::max(first, 0);
   if (first > LastLine) return;
 
+  // What every tile of the band shares: the four palettes and the pattern
+  // table's four 1 KB windows.
+  uint32_t colours[4];
+  for (unsigned p = 0; p < 4; ++p) colours[p] = Load4(PaletteRam + 4 * p);
+  const unsigned patternBase = (control & 0x10) ? 0x1000 : 0;
+  const uint8_t* patterns[4];
+  for (unsigned w = 0; w < 4; ++w) patterns[w] = nes::ChrWindows[(patternBase >> 10) + w] + patternBase;
+
   const uint8_t* vram = nes::VideoMemory;
-  const int patternBase = (control & 0x10) ? 0x1000 : 0;
   const int y = ScrollY + first;
   int fine = y & 7;
-  int row = y >> 3;
-  int table = 0x2000 + 0x400 * (control & 3);
+  unsigned row = static_cast<unsigned>(y >> 3);
+  unsigned table = 0x2000 + 0x400 * (control & 3);
   int line = first;
   int lines = 8 - fine;
-  const int firstColumn = ScrollX >> 3;
+  const unsigned firstColumn = ScrollX >> 3;
 
   do {
     if (row >= 30) {
       row -= 30;
       table ^= 0x800;
     }
-    const int visible = std::min(lines, LastLine + 1 - line);
-    uint8_t* const* dstLines = &LineTable[line];
-    const int attributeShift = 2 * (row & 2);
-    int rowTable = table;
-    int column = firstColumn;
-    for (int x = 0; x < 33 * 8; x += 8) {
-      const uint8_t tile = vram[rowTable + 32 * row + column];
-      const uint8_t attribute = vram[rowTable + 0x3C0 + 8 * (row >> 2) + (column >> 2)];
-      const int palette = 4 * ((attribute >> ((column & 2) + attributeShift)) & 3);
-      const Colours8 colours(PaletteRam + palette);
-      const uint8_t* pattern = PatternBlock(16 * tile + patternBase) + fine;
-      for (int r = 0; r < visible; ++r) {
-        Store8(dstLines[r] + x, colours.Pick(Load8(Masks[pattern[r]].data()), Load8(Masks[pattern[r + 8]].data())));
+    // The row's 33 tiles, decoded, from the line the row starts drawing:
+    // from the first column to the table's right edge, then on in the
+    // table to the right.
+    const uint64_t* tiles[33];
+    const unsigned attributeShift = 2 * (row & 2);
+    unsigned t = 0;
+    for (unsigned rowTable = table, column = firstColumn; t < 33; rowTable ^= 0x400, column = 0) {
+      const uint8_t* names = vram + rowTable + 32 * row;
+      const uint8_t* attributes = vram + rowTable + 0x3C0 + 8 * (row >> 2);
+      for (; column < 32 && t < 33; ++column, ++t) {
+        const unsigned tile = names[column];
+        const unsigned palette = (attributes[column >> 2] >> ((column & 2) + attributeShift)) & 3;
+        tiles[t] = DecodedTile(palette, tile, patterns[tile >> 6] + 16 * tile, colours[palette]) + fine;
       }
-      if (++column == 32) {
-        column = 0;
-        rowTable ^= 0x400;
+    }
+    const int visible = std::min(lines, LastLine + 1 - line);
+    for (int r = 0; r < visible; ++r) {
+      uint8_t* dst = LineTable[line + r];
+      for (unsigned x = 0; x < 33; x += 3) {
+        Store8(dst + 8 * x, tiles[x][r]);
+        Store8(dst + 8 * x + 8, tiles[x + 1][r]);
+        Store8(dst + 8 * x + 16, tiles[x + 2][r]);
       }
     }
     line += lines;

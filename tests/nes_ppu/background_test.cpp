@@ -188,4 +188,42 @@ TEST_F(Background, PaletteBytesReachThePictureUnmasked) {
   EXPECT_TRUE(LineIs(0, 0, 264, 0xC7));
 }
 
+// Every draw shows the pattern bytes, palette entries and pattern windows
+// as they are when it is drawn, however often the same tiles were drawn
+// before.
+TEST_F(Background, EachDrawShowsThePatternsAndPaletteAsTheyAreThen) {
+  SolidTile(0, 1, 1);
+  FillNames(0x2000, 1);
+  RenderBand(0, 7);
+  EXPECT_EQ(At(0, 0), Entry(1));
+  SolidTile(0, 1, 2);  // CHR-RAM written
+  RenderBand(0, 7);
+  EXPECT_EQ(At(0, 0), Entry(2));
+  nes::VideoMemory[16 * 1 + 3] = 0x80;  // row 3: the leftmost pixel colour 3
+  RenderBand(0, 7);
+  EXPECT_EQ(At(0, 3), Entry(3));
+  EXPECT_EQ(At(1, 3), Entry(2));
+  EXPECT_EQ(At(0, 2), Entry(2));
+  nes_ppu::PaletteRam[2] = 0x55;
+  RenderBand(0, 7);
+  EXPECT_EQ(At(1, 3), 0x55);
+  EXPECT_EQ(At(0, 3), Entry(3));
+  // Another bank in the pattern window: the same tile number, other bytes.
+  static uint8_t bank[0x400];
+  std::memset(bank + 16, 0xFF, 8);  // tile 1 in colour 1
+  std::memset(bank + 24, 0x00, 8);
+  nes::ChrWindows[0] = bank;
+  RenderBand(0, 7);
+  EXPECT_EQ(At(0, 3), Entry(1));
+  nes::ChrWindows[0] = nes::VideoMemory;
+  // The other pattern table, then the first one again.
+  SolidTile(0x1000, 1, 3);
+  nes_ppu::PpuRegisters[0] = 0x10;
+  RenderBand(0, 7);
+  EXPECT_EQ(At(0, 0), Entry(3));
+  nes_ppu::PpuRegisters[0] = 0x00;
+  RenderBand(0, 7);
+  EXPECT_EQ(At(1, 3), 0x55);
+}
+
 }  // namespace
