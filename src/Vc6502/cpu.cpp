@@ -99,38 +99,39 @@ void CpuRunObserved(CpuRegisters& record, InstructionObserver observer, void* co
 // (a jump to itself, a slice spent in a recorded wait loop) it leaves
 // exactly the machine that the repeated instructions would have left.
 void CpuRun(CpuRegisters& record) {
-  static void* Handlers[256];
-  static bool HandlersReady = false;
-  if (!HandlersReady) {
-    for (void*& handler : Handlers) handler = &&NoOperation;
-#define OP(number, ...) Handlers[number] = &&Opcode_##number;
+  // The handler table lives in this frame: indexed from the stack pointer,
+  // a dispatch needs no address of its own for it.
+  void* handlers[256];
+  for (void*& handler : handlers) handler = &&NoOperation;
+#define OP(number, ...) handlers[number] = &&Opcode_##number;
 #include "Vc6502/opcodes.inc"
 #undef OP
-    Handlers[0x4C] = &&JumpAbsolute;
-    HandlersReady = true;
-  }
+  handlers[0x4C] = &&JumpAbsolute;
   ++RunDepth;
   CpuRegisters cpu = record;
-  uint8_t opcode;
   WaitLoopPacer pacer;
 
-#define FETCH_AND_DISPATCH()                                 \
-  opcode = CpuFetch(cpu.PC);                                 \
-  cpu.PC = static_cast<uint16_t>(cpu.PC + 1);                \
-  cpu.CycleBudget -= CycleTable[opcode];                     \
-  goto* Handlers[opcode]
-#define NEXT()                                 \
-  if (cpu.CycleBudget <= 0) goto SliceSpent;   \
+  // Each handler charges its own opcode's CycleTable entry, a constant.
+#define FETCH_AND_DISPATCH()                       \
+  do {                                             \
+    const uint8_t opcode = CpuFetch(cpu.PC);       \
+    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);    \
+    goto* handlers[opcode];                        \
+  } while (false)
+#define NEXT()                               \
+  if (cpu.CycleBudget <= 0) goto SliceSpent; \
   FETCH_AND_DISPATCH()
 
 Start:
   FETCH_AND_DISPATCH();
-#define OP(number, ...) \
-  Opcode_##number:      \
+#define OP(number, ...)                    \
+  Opcode_##number:                         \
+  cpu.CycleBudget -= CycleTable[number];   \
   __VA_ARGS__ NEXT();
 #include "Vc6502/opcodes.inc"
 #undef OP
-NoOperation:
+NoOperation:  // the opcode is read again where it was fetched
+  cpu.CycleBudget -= CycleTable[CpuFetch(static_cast<uint16_t>(cpu.PC - 1))];
   NEXT();
 
   // JMP absolute. A jump to itself is the usual way to wait for the next
@@ -138,10 +139,11 @@ NoOperation:
   // would use up three cycles at a time; it is charged in one step, to
   // exactly the value the repetitions leave (between -2 and 0).
 JumpAbsolute : {
+  constexpr int32_t cost = CycleTable[0x4C];
+  cpu.CycleBudget -= cost;
   const uint16_t at = static_cast<uint16_t>(cpu.PC - 1);
   cpu.PC = Operand16(cpu);
   if (cpu.PC == at && cpu.CycleBudget > 0) {
-    const int32_t cost = CycleTable[0x4C];
     cpu.CycleBudget -= (cpu.CycleBudget + cost - 1) / cost * cost;
     pacer.SelfJump = at;
   }

@@ -381,17 +381,19 @@ bool WaitLoopPacer::Record(CpuRegisters& cpu) {
 
 bool WaitLoopPacer::Elsewhere(CpuRegisters& cpu) {
   RecordedLoop& kept = Loops[Kept];
-  const int position = LoopPosition(cpu, kept);
-  if (position >= 0) {
-    ReplaySlice(cpu, kept, position);
-    return true;
-  }
-  // Back in the kept loop with other values: most likely the same wait,
-  // for the next frame, so it is recorded again without delay.
-  if (Trusted && LoopRunsThrough(kept, cpu.PC)) {
-    if (Record(cpu)) return true;
-    Trusted = false;
-    return false;
+  if (kept.Length > 0 && cpu.PC >= kept.LowPc && cpu.PC <= kept.HighPc) {
+    const int position = LoopPosition(cpu, kept);
+    if (position >= 0) {
+      ReplaySlice(cpu, kept, position);
+      return true;
+    }
+    // Back in the kept loop with other values: most likely the same wait,
+    // for the next frame, so it is recorded again without delay.
+    if (Trusted && LoopRunsThrough(kept, cpu.PC)) {
+      if (Record(cpu)) return true;
+      Trusted = false;
+      return false;
+    }
   }
   if (Delay > 0) {
     --Delay;
