@@ -76,7 +76,7 @@ void PumpMessages() {
 }
 
 uint8_t ScanlineStep() {
-  Scanline = (Scanline + 1) % 244;
+  Scanline = Scanline >= 243 ? 0 : Scanline + 1;  // lines 0-243
   uint8_t result = Vc6502::IntNone;
   snd::LengthCounterStep();
   if (Scanline == 0) {
