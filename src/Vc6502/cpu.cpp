@@ -10,6 +10,7 @@ CpuRegisters Cpu;
 int RunDepth = 0;
 
 using nes::CpuFetch;
+using nes::CpuFetch16;
 using nes::CpuRead;
 using nes::CpuWrite;
 

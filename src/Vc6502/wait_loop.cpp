@@ -142,6 +142,11 @@ inline uint8_t CpuFetch(uint16_t address) {
   return nes::CpuFetch(address);
 }
 
+inline uint16_t CpuFetch16(uint16_t address) {
+  const uint8_t low = CpuFetch(address);
+  return static_cast<uint16_t>(low | CpuFetch(static_cast<uint16_t>(address + 1)) << 8);
+}
+
 inline uint8_t IoRead(uint16_t address) {
   switch (address) {
     case 0x2002: return StatusOnTrial();
@@ -371,16 +376,17 @@ void PlanSlice(const CpuRegisters& cpu, RecordedLoop& loop, int position) {
 }
 
 bool WaitLoopPacer::Record(CpuRegisters& cpu) {
-  RecordedLoop& trial = Loops[1 - Kept];
+  RecordedLoop& trial = *Spare;
   if (!RecordLoop(cpu, trial)) return false;
-  Kept = 1 - Kept;
+  Spare = Kept;
+  Kept = &trial;
   Trusted = true;
   ReplaySlice(cpu, trial, 0);
   return true;
 }
 
 bool WaitLoopPacer::Elsewhere(CpuRegisters& cpu) {
-  RecordedLoop& kept = Loops[Kept];
+  RecordedLoop& kept = *Kept;
   if (kept.Length > 0 && cpu.PC >= kept.LowPc && cpu.PC <= kept.HighPc) {
     const int position = LoopPosition(cpu, kept);
     if (position >= 0) {

@@ -148,9 +148,14 @@ struct WaitLoopPacer {
   int Backoff = 0;
   int SelfJump = -1;     // where the JMP handler last charged a jump to itself
   bool Trusted = false;  // the last trial at a position of the kept loop found a loop
-  int Kept = 0;          // Loops[Kept] is the kept loop; the other one is for trials
   uint64_t Seen[SeenSize] = {};  // registers at recent slice starts (with Failed after a miss)
   RecordedLoop Loops[2];
+  RecordedLoop* Kept = &Loops[0];   // the kept loop
+  RecordedLoop* Spare = &Loops[1];  // where trials record
+
+  WaitLoopPacer() = default;
+  WaitLoopPacer(const WaitLoopPacer&) = delete;
+  WaitLoopPacer& operator=(const WaitLoopPacer&) = delete;
 
   // At a slice start: true when it finished the slice.
   bool SliceStart(CpuRegisters& cpu) {
@@ -158,7 +163,7 @@ struct WaitLoopPacer {
     // cheaply than a replay could. (Should the code there have changed,
     // the only loss is a slice run instruction by instruction.)
     if (cpu.CycleBudget <= 0 || cpu.PC == SelfJump) return false;
-    RecordedLoop& kept = Loops[Kept];
+    RecordedLoop& kept = *Kept;
     if (kept.Length > 0 && kept.State[kept.Expected] == PackRegisters(cpu) && InputsAsRecorded(kept, kept.Expected)) {
       ReplaySlice(cpu, kept, kept.Expected);
       return true;

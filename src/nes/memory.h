@@ -52,4 +52,13 @@ __attribute__((always_inline)) inline uint8_t CpuFetch(uint16_t address) {
   return FetchPages[a >> 11][a];
 }
 
+// The two program bytes at address and address + 1, low byte first: one
+// page look-up unless the second byte is on the next page.
+__attribute__((always_inline)) inline uint16_t CpuFetch16(uint16_t address) {
+  const unsigned a = address;
+  if ((a & 0x7FF) == 0x7FF) return static_cast<uint16_t>(CpuFetch(address) | CpuFetch(static_cast<uint16_t>(a + 1)) << 8);
+  const uint8_t* page = FetchPages[a >> 11];
+  return static_cast<uint16_t>(page[a] | page[a + 1] << 8);
+}
+
 }  // namespace nes

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -454,29 +455,28 @@ TEST(WaitLoopBanks, ABankSwitchedByTheHandlerIsNotReplayedFromTheOtherBank) {
 // back to it with other values, and does not try again where a trial
 // found nothing.
 TEST(WaitLoopPacer, RecordsWhereSliceStartsRepeatAndTriesNoFailedStartAgain) {
-  static Vc6502::WaitLoopPacer pacer;
+  auto pacer = std::make_unique<Vc6502::WaitLoopPacer>();
   Prepare(Cases[1], 100);  // CMP $13; BEQ, waiting while A = $13
-  pacer = Vc6502::WaitLoopPacer{};
-  EXPECT_FALSE(pacer.SliceStart(Cpu())) << "the first slice start only notes the registers";
+  EXPECT_FALSE(pacer->SliceStart(Cpu())) << "the first slice start only notes the registers";
   for (int slice = 1; slice < 10; ++slice) {
     Cpu().CycleBudget = 100;
-    EXPECT_TRUE(pacer.SliceStart(Cpu())) << "slice " << slice;
+    EXPECT_TRUE(pacer->SliceStart(Cpu())) << "slice " << slice;
   }
   // The next frame: the same wait for another value.
   Cpu().A = 8;
   nes::WorkRam[0x13] = 8;
   Cpu().CycleBudget = 100;
-  EXPECT_TRUE(pacer.SliceStart(Cpu())) << "back in the kept loop";
+  EXPECT_TRUE(pacer->SliceStart(Cpu())) << "back in the kept loop";
 
   // A counter in memory: the registers repeat at every slice start, but no
   // iteration leaves the machine as it found it.
   Prepare(Cases[11], 100);
-  pacer = Vc6502::WaitLoopPacer{};
+  pacer = std::make_unique<Vc6502::WaitLoopPacer>();
   std::vector<int> misses;
   for (int slice = 0; slice < 100; ++slice) {
-    const int backoff = pacer.Backoff;
-    EXPECT_FALSE(pacer.SliceStart(Cpu()));
-    if (pacer.Backoff != backoff) misses.push_back(slice);
+    const int backoff = pacer->Backoff;
+    EXPECT_FALSE(pacer->SliceStart(Cpu()));
+    if (pacer->Backoff != backoff) misses.push_back(slice);
   }
   EXPECT_EQ(misses, (std::vector<int>{1}));
 }
