@@ -72,6 +72,24 @@ TEST(Addressing, JmpIndirectOnTheLastByteOfAPageCarriesIntoTheNextPage) {
   EXPECT_EQ(Cpu().PC, 0x1234);
 }
 
+// A two-byte operand whose second byte lies in the next 2 KB of the address
+// space: at the end of work RAM that is its mirror, at $FFFF the start of
+// work RAM, never the memory behind the first byte.
+TEST(Addressing, OperandBytesAcrossTheEndOfWorkRamAndOfTheAddressSpace) {
+  fixture::InsertCartridge();
+  nes::WorkRam[0x0000] = 0x12;
+  nes::WorkRam[0x0800] = 0x99;  // beyond the 2 KB: not the CPU's $0800
+  Place(0x07FE, {0x4C, 0x34});  // JMP $1234, its high byte at $0800 = $0000
+  SetCpu(0x07FE);
+  Step();
+  EXPECT_EQ(Cpu().PC, 0x1234);
+  Prg(0xFFFE) = 0x4C;  // JMP $1256, its high byte at $0000
+  Prg(0xFFFF) = 0x56;
+  SetCpu(0xFFFE);
+  Step();
+  EXPECT_EQ(Cpu().PC, 0x1256);
+}
+
 TEST(Addressing, AbsoluteIndexedWrapsAt10000) {
   fixture::InsertCartridge();
   nes::WorkRam[0x0005] = 0x42;
