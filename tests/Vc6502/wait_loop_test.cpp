@@ -15,6 +15,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/window.h"
+#include "snd/sound.h"
 #include "Vc6502/wait_loop.h"
 
 using fixture::Cpu;
@@ -31,6 +32,8 @@ struct Machine {
   uint8_t VramFirstRead, ScrollToggle, PendingX, PendingY;
   uint8_t PadShift[2], PadState[2];
   uint8_t Io[0x18];
+  uint8_t Lengths[4];
+  int LengthDivider;
   int Scanline;
   uint8_t* Windows[8];
 
@@ -48,6 +51,8 @@ struct Machine {
     std::memcpy(m.PadShift, input::PadShift, 2);
     std::memcpy(m.PadState, input::PadState, 2);
     std::memcpy(m.Io, nes::IoRegisters, sizeof m.Io);
+    std::memcpy(m.Lengths, snd::LengthCounters, sizeof m.Lengths);
+    m.LengthDivider = snd::LengthDivider;
     m.Scanline = nes_ppu::Scanline;
     std::memcpy(m.Windows, nes::PrgWindows, sizeof m.Windows);
     return m;
@@ -65,6 +70,8 @@ struct Machine {
     std::memcpy(input::PadShift, PadShift, 2);
     std::memcpy(input::PadState, PadState, 2);
     std::memcpy(nes::IoRegisters, Io, sizeof Io);
+    std::memcpy(snd::LengthCounters, Lengths, sizeof Lengths);
+    snd::LengthDivider = LengthDivider;
     nes_ppu::Scanline = Scanline;
     for (int w = 3; w < 8; ++w) nes::SetPrgWindow(w, Windows[w]);
   }
@@ -91,6 +98,9 @@ std::string Differences(const Machine& a, const Machine& b) {
   }
   if (std::memcmp(a.PadShift, b.PadShift, 2) != 0 || std::memcmp(a.PadState, b.PadState, 2) != 0) out += " pads";
   if (std::memcmp(a.Io, b.Io, sizeof a.Io) != 0) out += " IoRegisters";
+  if (std::memcmp(a.Lengths, b.Lengths, sizeof a.Lengths) != 0 || a.LengthDivider != b.LengthDivider) {
+    out += " length counters";
+  }
   if (a.Scanline != b.Scanline) out += " scanline";
   if (std::memcmp(a.Windows, b.Windows, sizeof a.Windows) != 0) out += " PRG windows";
   return out;
@@ -146,9 +156,10 @@ std::vector<uint8_t> DelayLoop(uint8_t count) {
   };
 }
 
-// The delay, a push and a pull, and a wait for vertical blank in $2002.
+// The delay, a push and a pull, and a wait for vertical blank in $2002:
+// 115 cycles, 45 instructions.
 const std::vector<uint8_t> StatusLoop = {
-    0xA2, 0x20,        // 8000 LDX #$20
+    0xA2, 0x14,        // 8000 LDX #$14
     0xCA,              // 8002 DEX
     0xD0, 0xFD,        // 8003 BNE $8002
     0x48,              // 8005 PHA
@@ -184,6 +195,9 @@ const LoopCase Cases[] = {
     {"BitStatusBplWithTheFlagsClear", {0x2C, 0x02, 0x20, 0x10, 0xFB}, 0, 0, 0, 0, 0, 0x00, 0, true},  // 4+3
     {"BitStatusBvcWithAForwardExit",                                                                  // 3+2+4+3
      {0xE4, 0x00, 0xD0, 0x05, 0x2C, 0x02, 0x20, 0x50, 0xF7}, 0, 4, 0, 0, 4, 0x00, 0, true},
+    {"StrobeAndOneButton",  // the strobe restarts the shift position the read moved on
+     {0xA9, 0x01, 0x8D, 0x16, 0x40, 0x4A, 0x8D, 0x16, 0x40, 0xAD, 0x16, 0x40, 0x29, 0x01, 0xF0, 0xF0},
+     0, 0, 0, 0, 0, 0, 0, true},
     {"SoundStatusAndBne", {0xAD, 0x15, 0x40, 0x29, 0x01, 0xD0, 0xF9}, 0, 0, 0, 0, 0, 0, 0x01, true},  // 4+2+3
     {"JumpToItself", {0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0, true},                                   // 3
     {"StoreOfAnUnchangedValue", {0xA9, 0x05, 0x85, 0x10, 0x4C, 0x00, 0x80}, 0, 0, 5, 0, 0, 0, 0, true},
@@ -211,6 +225,14 @@ const LoopCase Cases[] = {
 
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.Name; }
 
+const LoopCase& Case(const std::string& name) {
+  for (const LoopCase& c : Cases) {
+    if (name == c.Name) return c;
+  }
+  ADD_FAILURE() << "no case " << name;
+  return Cases[0];
+}
+
 // Budgets at the start of a slice: loop costs divide some of them exactly,
 // so that an instruction too many or too few shows.
 const int32_t Budgets[] = {100, 96, 97, 84, 90, 12, 250, 3};
@@ -227,9 +249,10 @@ void Prepare(const LoopCase& c, int32_t budget) {
   nes::WorkRam[0x40] = 0x00;  // the pointer of IndirectLoop: $8000
   nes::WorkRam[0x41] = 0x80;
   nes::IoRegisters[0x15] = c.SoundStatus;
+  nes_ppu::PpuRegisters[2] = c.Status;
   // Two passes of the plain interpreter round the loop, so that the flags
-  // and the bytes it writes are the ones it keeps; then a fresh slice, with
-  // the status flags raised as the case says.
+  // and the bytes it writes are the ones it keeps; then a fresh slice at
+  // the loop's start, with the status flags raised as the case says.
   auto& cpu = Cpu();
   for (int pass = 0, n = 0; pass < 2 && n < 1000; ++n) {
     const uint8_t opcode = nes::CpuFetch(cpu.PC);
@@ -237,6 +260,7 @@ void Prepare(const LoopCase& c, int32_t budget) {
     Vc6502::ExecuteOpcode(cpu, opcode);
     if (cpu.PC == 0x8000) ++pass;
   }
+  cpu.PC = 0x8000;
   cpu.CycleBudget = budget;
   nes_ppu::PpuRegisters[2] = c.Status;
 }
@@ -271,9 +295,12 @@ TEST_P(WaitLoop, SlicesReplayedFromTheRecordEndAsInThePlainInterpreter) {
       continue;
     }
     ASSERT_TRUE(recorded) << "budget " << budget;
+    Cpu().CycleBudget = budget;
     for (int slice = 0; slice < 12; ++slice) {
-      // What an interrupt between the slices leaves below the stack
+      // Slices of other lengths from the same positions now and then, and
+      // what an interrupt between the slices leaves below the stack
       // pointer, where the loop writes before it reads.
+      Cpu().CycleBudget = slice % 3 == 2 ? Budgets[slice % std::size(Budgets)] : budget;
       for (int below = 0; below < 3; ++below) nes::WorkRam[0x100 + ((Cpu().S - below) & 0xFF)] = static_cast<uint8_t>(0xA5 + slice);
       start = Machine::Take();
       PlainSlice();
@@ -283,7 +310,6 @@ TEST_P(WaitLoop, SlicesReplayedFromTheRecordEndAsInThePlainInterpreter) {
       ASSERT_GE(position, 0) << "budget " << budget << ", slice " << slice << ": not found in the record";
       Vc6502::ReplaySlice(Cpu(), loop, position);
       ASSERT_EQ(Differences(plain, Machine::Take()), "") << "budget " << budget << ", slice " << slice;
-      Cpu().CycleBudget = budget;
     }
   }
 }
@@ -380,6 +406,8 @@ void WithNmi(const std::vector<uint8_t>& program, std::initializer_list<uint8_t>
   fixture::SetCpu(0x8000);
   nes_ppu::PpuRegisters[0] = 0x80;
   nes_ppu::Scanline = 0;
+  std::memset(snd::LengthCounters, 0, sizeof snd::LengthCounters);
+  std::memset(nes::IoRegisters, 0, sizeof nes::IoRegisters);
 }
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.Name; }
@@ -404,6 +432,19 @@ const Scenario Scenarios[] = {
     {"ButtonsPressedBetweenSlices", [] { WithNmi(PadLoop, {0x40}); },
      [](int frame) -> uint8_t { return frame % 4 == 1 ? 0x09 : (frame % 4 == 2 ? 0x80 : 0); },
      [](const Machine& end) { EXPECT_GT(end.Work[0x21], 0) << "no press was seen"; }},
+    // A note of two frames' length; the wait on its $4015 bit ends when the
+    // length counter runs out between slices.
+    {"LengthCounterEndsBetweenSlices",
+     [] {
+       WithNmi({0xA9, 0x20, 0x8D, 0x00, 0x40,  // LDA #$20; STA $4000
+                0xA9, 0x28, 0x8D, 0x03, 0x40,  // LDA #$28; STA $4003: two frames
+                0xA2, 0x14, 0xCA, 0xD0, 0xFD,  // LDX #$14; DEX; BNE
+                0xAD, 0x15, 0x40, 0x29, 0x01,  // LDA $4015; AND #1
+                0xD0, 0xF4,                    // BNE $800A
+                0xE6, 0x20, 0x4C, 0x00, 0x80},  // INC $20; JMP $8000
+               {0x40});
+     },
+     nullptr, [](const Machine& end) { EXPECT_GE(end.Work[0x20], 3) << "the note never ended"; }},
     // Vertical blank raised between slices; the read that clears it ends
     // the wait.
     {"StatusFlagRaisedBetweenSlices", [] { WithNmi(StatusLoop, {0x40}); }, nullptr,
@@ -456,7 +497,7 @@ TEST(WaitLoopBanks, ABankSwitchedByTheHandlerIsNotReplayedFromTheOtherBank) {
 // found nothing.
 TEST(WaitLoopPacer, RecordsWhereSliceStartsRepeatAndTriesNoFailedStartAgain) {
   auto pacer = std::make_unique<Vc6502::WaitLoopPacer>();
-  Prepare(Cases[1], 100);  // CMP $13; BEQ, waiting while A = $13
+  Prepare(Case("CmpZpBeq"), 100);  // waiting while A = $13
   EXPECT_FALSE(pacer->SliceStart(Cpu())) << "the first slice start only notes the registers";
   for (int slice = 1; slice < 10; ++slice) {
     Cpu().CycleBudget = 100;
@@ -470,7 +511,7 @@ TEST(WaitLoopPacer, RecordsWhereSliceStartsRepeatAndTriesNoFailedStartAgain) {
 
   // A counter in memory: the registers repeat at every slice start, but no
   // iteration leaves the machine as it found it.
-  Prepare(Cases[11], 100);
+  Prepare(Case("IncrementInTheBody"), 100);
   pacer = std::make_unique<Vc6502::WaitLoopPacer>();
   std::vector<int> misses;
   for (int slice = 0; slice < 100; ++slice) {
