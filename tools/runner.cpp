@@ -107,7 +107,6 @@ class RunnerBackend : public platform::HeadlessBackend {
 };
 
 platform::FastDib Frame;
-bool Started = false;
 
 intptr_t RunnerMainProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return platform::DefWindowProc(window, message, wParam, lParam);
@@ -242,17 +241,22 @@ struct MidiOutputs {
 
 void StartHeadless() {
   static RunnerBackend backend;
+  static platform::Window* window = nullptr;
+  // Started before, and its windows are still the program's (nothing took
+  // it back to power-on in between): a fresh start otherwise.
+  const bool started = window && front::MainWindow == window && platform::IsWindow(window);
+  if (!started) backend = RunnerBackend();
   platform::SetBackend(&backend);
   platform::SetModalDispatcher(front::DispatchGuarded);
-  if (Started) {
+  if (started) {
     // In-process callers (tests) may have drawn into a frame buffer of
     // their own in between.
     nes_ppu::FrameBuffer = &Frame;
     nes_ppu::FillLineTable();
     return;
   }
-  Started = true;
   front::MainWindow = platform::CreateWindow("Farsk Window Class", "Farsk", 90, 90, 260, 282, nullptr, 0, RunnerMainProc);
+  window = front::MainWindow;
   front::CreateDebugWindow(350, 90, 260, 202);
   Frame.SetSize(nes_ppu::FrameWidth, nes_ppu::FrameHeight, 8);
   nes_ppu::FrameBuffer = &Frame;

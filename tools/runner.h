@@ -49,7 +49,9 @@ struct RunResult {
 };
 
 // Sets up the headless windows, the frame buffer and the machine, as the
-// desktop program's start-up does. Safe to call more than once.
+// desktop program's start-up does. Safe to call more than once: after the
+// first call it installs the runner's backend and frame buffer again, and
+// after front::BackToPowerOn it starts afresh.
 void StartHeadless();
 
 // Parses "120-130:start" or "5:a+b"; false when malformed.

@@ -3,26 +3,45 @@
 namespace platform {
 namespace {
 MidiSink* Sink = nullptr;
-}
+// The output MidiOutOpen opened and nobody has closed yet. A handle is a
+// sink's address, which outlives neither the sink nor its installation:
+// calls with any other handle do nothing.
+MidiHandle OpenHandle = nullptr;
 
-void SetMidiSink(MidiSink* sink) { Sink = sink; }
+bool IsOpen(MidiHandle handle) { return handle && handle == OpenHandle; }
+}  // namespace
+
+void SetMidiSink(MidiSink* sink) {
+  // The output open on the sink that goes is closed first (its notes
+  // ended), while its owner still has it; the handle that was handed out
+  // for it goes nowhere from now on.
+  if (OpenHandle && sink != Sink) {
+    OpenHandle->Reset();
+    OpenHandle->Close();
+    OpenHandle = nullptr;
+  }
+  Sink = sink;
+}
 MidiSink* CurrentMidiSink() { return Sink; }
 
 MidiHandle MidiOutOpen() {
   if (!Sink || !Sink->Open()) return nullptr;
+  OpenHandle = Sink;
   return Sink;
 }
 
 void MidiOutReset(MidiHandle handle) {
-  if (handle) handle->Reset();
+  if (IsOpen(handle)) handle->Reset();
 }
 
 void MidiOutShortMsg(MidiHandle handle, uint32_t message) {
-  if (handle) handle->ShortMessage(message);
+  if (IsOpen(handle)) handle->ShortMessage(message);
 }
 
 void MidiOutClose(MidiHandle handle) {
-  if (handle) handle->Close();
+  if (!IsOpen(handle)) return;
+  handle->Close();
+  OpenHandle = nullptr;
 }
 
 bool MidiRecorder::Open() {

@@ -17,11 +17,15 @@ class MidiSink {
 
 using MidiHandle = MidiSink*;
 
-// Installs the sink that MidiOutOpen opens (nullptr: no device at all).
+// Installs the sink that MidiOutOpen opens (nullptr: no device at all). An
+// output still open on the sink installed before is reset and closed first;
+// its handle then goes nowhere, so that the sink's owner may destroy it.
 void SetMidiSink(MidiSink* sink);
 MidiSink* CurrentMidiSink();
 
 MidiHandle MidiOutOpen();  // nullptr when no device could be opened
+// These do nothing with a handle that is not open (nullptr, closed, or
+// closed by SetMidiSink).
 void MidiOutReset(MidiHandle handle);
 void MidiOutShortMsg(MidiHandle handle, uint32_t message);
 void MidiOutClose(MidiHandle handle);

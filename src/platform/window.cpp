@@ -208,6 +208,19 @@ MessageDispatcher ModalDispatcher = nullptr;
 
 void SetModalDispatcher(MessageDispatcher dispatcher) { ModalDispatcher = dispatcher; }
 
+void ResetWindowing() {
+  // Children were created after their parents: the last window goes first.
+  for (auto window = Windows.rbegin(); window != Windows.rend(); ++window) CurrentBackend().WindowDestroyed(**window);
+  Windows.clear();
+  Dialogs.clear();
+  Classes.clear();
+  Queue.clear();
+  for (uint16_t& state : KeyStates) state = 0;
+  ModalDispatcher = nullptr;
+  Current = nullptr;
+  Headless() = HeadlessBackend();
+}
+
 void RunModalLoop(const bool& done, Window* modal) {
   Msg msg;
   while (!done) {

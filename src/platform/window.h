@@ -162,6 +162,12 @@ class Backend {
 void SetBackend(Backend* backend);  // nullptr: the headless backend
 Backend& CurrentBackend();
 
+// Back to the start of the process: no window, window class, dialog, queued
+// message or key down, no modal dispatcher, the headless backend in place
+// and as new. The backend that was in place hears of every window that
+// goes; no window procedure does.
+void ResetWindowing();
+
 // Windows.
 Window* CreateWindow(const std::string& className, const std::string& title, int left, int top, int width,
                      int height, Window* parent, int id, WindowProc proc, ControlKind kind = ControlKind::None);

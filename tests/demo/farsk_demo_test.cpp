@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/midi_sink.h"
 #include "input/joypad.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
@@ -72,6 +73,9 @@ class DemoRun : public platform::HeadlessBackend {
   std::vector<FrameRecord> Record;
   std::vector<SoundWrite> Writes;
   std::vector<Picture> Pictures;
+
+  // However a run ends, the program is not left with this backend.
+  ~DemoRun() override { platform::SetBackend(nullptr); }
 
   // Frames are counted from 0 as the demo's line 240 passes.
   uint64_t Frame() const { return nes_ppu::FrameNumber - first_; }
@@ -385,11 +389,10 @@ TEST(FarskDemo, PictureShowsStillBarOverMovingPlayfield) {
 // melody and of the bass, and notes on every one of the four MIDI channels.
 TEST(FarskDemo, TuneReachesTheFourMidiVoices) {
   platform::MidiRecorder recorder;
-  platform::SetMidiSink(&recorder);
+  fixture::ScopedMidiSink installed(&recorder);
   DemoRun run;
   run.Frames = 300;
   run.Go();
-  platform::SetMidiSink(nullptr);
   ASSERT_EQ(snd::SoundMode, 1);
   std::map<int, std::vector<int>> notes;
   for (uint32_t m : recorder.Messages) {

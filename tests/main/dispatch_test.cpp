@@ -20,6 +20,12 @@ using farsk_test::TempFolder;
 
 std::vector<uint32_t> Handled;
 
+// Each test counts the messages its own window handled.
+class GuardedDispatch : public ::testing::Test {
+ protected:
+  void SetUp() override { Handled.clear(); }
+};
+
 intptr_t RaisingProc(platform::Window*, uint32_t message, uintptr_t, intptr_t) {
   Handled.push_back(message);
   if (message == 0x8001) throw platform::IoError("/games/Zelda.sav", "No space left on device");
@@ -27,7 +33,7 @@ intptr_t RaisingProc(platform::Window*, uint32_t message, uintptr_t, intptr_t) {
   return 0;
 }
 
-TEST(GuardedDispatch, AnIoErrorBecomesAnErrorBoxAndTheNextMessagesStillArrive) {
+TEST_F(GuardedDispatch, AnIoErrorBecomesAnErrorBoxAndTheNextMessagesStillArrive) {
   FrameStopper backend;
   platform::Window* window = platform::CreateWindow("Test Window Class", "test", 0, 0, 10, 10, nullptr, 0, RaisingProc);
   platform::PostMessage(window, 0x8001);
@@ -41,7 +47,7 @@ TEST(GuardedDispatch, AnIoErrorBecomesAnErrorBoxAndTheNextMessagesStillArrive) {
   EXPECT_NE(backend.Boxes[0].Text.find("No space left on device"), std::string::npos) << backend.Boxes[0].Text;
 }
 
-TEST(GuardedDispatch, OtherErrorsAreNotSwallowed) {
+TEST_F(GuardedDispatch, OtherErrorsAreNotSwallowed) {
   FrameStopper backend;
   platform::Window* window = platform::CreateWindow("Test Window Class", "test", 0, 0, 10, 10, nullptr, 0, RaisingProc);
   platform::PostMessage(window, 0x8002);
@@ -49,7 +55,7 @@ TEST(GuardedDispatch, OtherErrorsAreNotSwallowed) {
   EXPECT_TRUE(backend.Boxes.empty());
 }
 
-TEST(GuardedDispatch, AFailedSaveDuringEmulationLetsTheGameRunOn) {
+TEST_F(GuardedDispatch, AFailedSaveDuringEmulationLetsTheGameRunOn) {
   FrameStopper emulator;
   TempFolder folder;
   std::filesystem::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", folder / "Game.nes");
@@ -81,7 +87,7 @@ intptr_t ClosingDialogProc(platform::Window* dialog, uint32_t message, uintptr_t
   return 0;
 }
 
-TEST(GuardedDispatch, AnIoErrorInsideADialogsLoopBecomesAnErrorBox) {
+TEST_F(GuardedDispatch, AnIoErrorInsideADialogsLoopBecomesAnErrorBox) {
   FrameStopper backend;
   platform::SetModalDispatcher(front::DispatchGuarded);
   platform::Window* window = platform::CreateWindow("Test Window Class", "test", 0, 0, 10, 10, nullptr, 0, RaisingProc);

@@ -5,10 +5,9 @@
 
 #ifdef FARSK_HAVE_FLUIDSYNTH
 #include <chrono>
-#include <filesystem>
 #include <thread>
-#include <unistd.h>
 
+#include "fixtures/midi_sink.h"
 #include "platform/audio_measure.h"
 #include "platform/files.h"
 #include "platform/fluidsynth/fluidsynth_sink.h"
@@ -24,10 +23,11 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 TEST(FluidSynthSink, PlaysTheVoicesAndResetsOnTheNextOpen) {
   if (platform::fluid::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-  std::string path = std::filesystem::temp_directory_path() / ("farsk-live-" + std::to_string(getpid()) + ".raw");
+  farsk_test::TempFolder folder;
+  const std::string path = folder / "live.raw";
   {
     platform::FluidSynthSink sink("file", path);
-    platform::SetMidiSink(&sink);
+    fixture::ScopedMidiSink installed(&sink);
     snd::SoundOpen(nullptr, 44, 255);
     ASSERT_NE(snd::MidiHandle, nullptr) << sink.Failure();
     snd::SoundSetVolume(0, 224);
@@ -37,10 +37,8 @@ TEST(FluidSynthSink, PlaysTheVoicesAndResetsOnTheNextOpen) {
     EXPECT_NE(snd::MidiHandle, nullptr);
     Sleep(400);
     snd::SoundClose();
-    platform::SetMidiSink(nullptr);
   }
   std::vector<uint8_t> raw = platform::ReadWholeFile(path);
-  std::filesystem::remove(path);
   std::vector<double> mono;
   for (size_t i = 0; i + 3 < raw.size(); i += 4) {
     int left = static_cast<int16_t>(raw[i] | raw[i + 1] << 8);
@@ -62,7 +60,7 @@ TEST(FluidSynthSink, PlaysTheVoicesAndResetsOnTheNextOpen) {
 
 TEST(FluidSynthSink, ADriverThatCannotOpenLeavesTheOutputSilent) {
   platform::FluidSynthSink sink("no-such-driver");
-  platform::SetMidiSink(&sink);
+  fixture::ScopedMidiSink installed(&sink);
   for (int i = 0; i < 2; ++i) {
     snd::SoundOpen(nullptr, 44, 255);
     EXPECT_EQ(snd::SoundMode, 1);
@@ -73,7 +71,6 @@ TEST(FluidSynthSink, ADriverThatCannotOpenLeavesTheOutputSilent) {
   }
   EXPECT_FALSE(sink.Failure().empty());
   snd::SoundClose();
-  platform::SetMidiSink(nullptr);
 }
 
 // A machine without a General MIDI SoundFont: the output counts as a device
@@ -84,7 +81,7 @@ TEST(FluidSynthSink, WithoutASoundFontTheGameRunsSilently) {
   platform::fluid::SetSoundFontSearchRoot(empty.Path());
   EXPECT_EQ(platform::fluid::FindSoundFont(), "");
   platform::FluidSynthSink sink;
-  platform::SetMidiSink(&sink);
+  fixture::ScopedMidiSink installed(&sink);
   farsk_tools::RunOptions options;
   options.Rom = std::string(FARSK_CART_DIR) + "/square_a440.nes";
   options.Frames = 120;
@@ -103,7 +100,6 @@ TEST(FluidSynthSink, WithoutASoundFontTheGameRunsSilently) {
   farsk_tools::SetWavFactory(nullptr);
   EXPECT_NE(result.ExitCode, 0);
   EXPECT_FALSE(result.Error.empty());
-  platform::SetMidiSink(nullptr);
   platform::fluid::SetSoundFontSearchRoot("");
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fault_folders.h"
+#include "fixtures/midi_sink.h"
 #include "frame_stopper.h"
 #include "input/joypad.h"
 #include "main/front.h"
@@ -245,7 +246,7 @@ TEST_F(Faults, NoMidiDeviceLetsTheGameRunSilently) {
   failing.FailOpen = true;
   for (platform::MidiSink* sink : {static_cast<platform::MidiSink*>(nullptr), static_cast<platform::MidiSink*>(&failing)}) {
     SCOPED_TRACE(sink ? "a device that cannot be opened" : "no device");
-    platform::SetMidiSink(sink);
+    fixture::ScopedMidiSink installed(sink);
     std::string rom = std::string(FARSK_SHARED_ROMS) + "/demos/smwstomp.nes";
     if (!std::filesystem::exists(rom)) rom = std::string(FARSK_CART_DIR) + "/battery.nes";
     uint64_t start = nes_ppu::FrameNumber;
@@ -255,7 +256,6 @@ TEST_F(Faults, NoMidiDeviceLetsTheGameRunSilently) {
     EXPECT_TRUE(failing.Messages.empty());
     nes::CloseCartridge();
   }
-  platform::SetMidiSink(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "fixtures/midi_sink.h"
 #include "platform/midi.h"
 #include "runner.h"
 
@@ -15,12 +16,11 @@ TEST(DemoMusic, SmwstompPlaysNotesOnBothSquares) {
   const std::string rom = std::string(FARSK_SHARED_ROMS) + "/demos/smwstomp.nes";
   if (!std::filesystem::exists(rom)) GTEST_SKIP() << rom << " is absent (../shared not present)";
   platform::MidiRecorder recorder;
-  platform::SetMidiSink(&recorder);
+  fixture::ScopedMidiSink installed(&recorder);
   farsk_tools::RunOptions options;
   options.Rom = rom;
   options.Frames = 600;
   farsk_tools::RunResult result = farsk_tools::Run(options);
-  platform::SetMidiSink(nullptr);
   ASSERT_EQ(result.ExitCode, 0) << result.Error;
 
   std::set<int> channelsWithNotes;

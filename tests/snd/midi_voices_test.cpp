@@ -248,6 +248,40 @@ TEST_F(Voices, NoMidiDeviceAtAllIsSilentToo) {
   EXPECT_TRUE(Recorder.Messages.empty());
 }
 
+// A sink taken away while the output is open is reset and closed at once,
+// while its owner still has it; the voices' handle then goes nowhere, so
+// the sink may be destroyed (the next open and close never reach it).
+TEST_F(Voices, ReplacingTheSinkWhileOpenClosesTheOutputOnIt) {
+  auto* first = new platform::MidiRecorder;
+  platform::SetMidiSink(first);
+  Open();
+  snd::SoundSetVolume(0, 224);
+  snd::SoundSetFrequency(0, 440);
+  platform::SetMidiSink(&Recorder);
+  EXPECT_EQ(first->Resets, 2);  // the open's and the one that ends the note
+  EXPECT_EQ(first->Closes, 1);
+  const size_t sent = first->Messages.size();
+  delete first;
+
+  snd::SoundSetFrequency(0, 880);  // the voice goes on, heard by no one
+  EXPECT_EQ(snd::VoiceNote[0], 81);
+  EXPECT_TRUE(Recorder.Messages.empty());
+  EXPECT_EQ(sent, 7u);  // four program changes, volume, bend, note on
+  snd::SoundOpen(nullptr, 44, 255);  // closes nothing, opens the new sink
+  EXPECT_EQ(Recorder.Opens, 1);
+  EXPECT_EQ(Recorder.Closes, 0);
+  snd::SoundClose();
+  EXPECT_EQ(Recorder.Closes, 1);
+
+  // Installing the same sink again keeps its output open.
+  Open();
+  platform::SetMidiSink(&Recorder);
+  snd::SoundSetVolume(1, 224);
+  snd::SoundSetFrequency(1, 440);
+  EXPECT_EQ(Recorder.Closes, 1);
+  EXPECT_EQ(Take().size(), 3u);
+}
+
 // Holding ends the sounding notes and keeps them; resuming sounds them
 // again with their volume and bend, and leaves the voices as they were, so
 // the next updates send exactly what they would have sent without the hold.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fixtures/midi_sink.h"
 #include "platform/files.h"
 #include "platform/midi.h"
 #include "platform/audio_measure.h"
@@ -53,12 +54,11 @@ int RunFarsk(const std::string& arguments) {
 
 TEST(SquareA440, RecorderShowsTheVoiceMessagesOnChannelZero) {
   platform::MidiRecorder recorder;
-  platform::SetMidiSink(&recorder);
+  fixture::ScopedMidiSink installed(&recorder);
   farsk_tools::RunOptions options;
   options.Rom = Cartridge;
   options.Frames = 200;
   farsk_tools::RunResult result = farsk_tools::Run(options);
-  platform::SetMidiSink(nullptr);
   ASSERT_EQ(result.ExitCode, 0) << result.Error;
 
   EXPECT_EQ(recorder.Opens, 1);
