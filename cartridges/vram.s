@@ -13,8 +13,11 @@
 ;                writing $11 there
 ;   $600E        the third read from $3F00: entry 1 ($2C)
 ;   $600F        $A5 when done
-; With control bit 2 set, $01, $02, $03 go to $2200, $2220, $2240. Last,
-; $2005 gets $40, then (after a $2002 read) $20, then $0A and $FA.
+; With control bit 2 set, $01, $02, $03 go to $2200, $2220, $2240, and
+; reads from $2000 step by 32 too:
+;   $6010-$6012  $FF, then $B1 and $B2 written to $2000 and $2020
+; (the VRAM address is $2040 afterwards). Last, $2005 gets $40, then (after
+; a $2002 read) $20, then $0A and $FA.
 
 MIRRORING = 1
 .include "picture.inc"
@@ -97,6 +100,19 @@ reset:
   stx $2007
   inx
   stx $2007
+  lda #0
+  sta $2000
+
+  write_at $20, $00, $B1
+  write_at $20, $20, $B2
+  lda #$04
+  sta $2000
+  read_at $20, $00
+  sta $6010
+  lda $2007
+  sta $6011
+  lda $2007
+  sta $6012
   lda #0
   sta $2000
 

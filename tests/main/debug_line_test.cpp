@@ -39,6 +39,10 @@ TEST_F(DebugLines, FrameRate) {
   Now = 7016;
   front::CountFrame();  // 59 frames in 1016 ms
   EXPECT_EQ(front::DebugLineText(6), "Fps          : 58");
+  for (int i = 0; i < 59; ++i) front::CountFrame();
+  Now = 8021;
+  front::CountFrame();  // 60 frames in 1005 ms: 59.7, rounded down
+  EXPECT_EQ(front::DebugLineText(6), "Fps          : 59");
 }
 
 TEST_F(DebugLines, FrameRateAcrossAClockWrap) {

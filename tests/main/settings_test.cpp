@@ -79,6 +79,7 @@ TEST_F(Settings, ValuesAreDecimalOrHexadecimalAndAnythingElseIsTheDefault) {
       {"0x41", 65}, {"0X41", 65}, {"$41", 65},  {"65", 65},       {"abc", 78},  {"", 78},
       {"0x", 78},   {"$", 78},    {"65a", 78},  {"0x4G", 78},     {"-12", -12}, {"- 12", 78},
       {"2147483647", 2147483647}, {"2147483648", 78}, {"-2147483648", INT_MIN}, {"0x123456789", 78},
+      {"+12", 12},  {"-$10", -16},
   };
   for (const Case& c : cases) {
     WriteText(Ini(), std::string("[Farsk]\nPad1 A=") + c.text + "\n");

@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 2 KB banks ignore bit 0; 1 KB banks take the whole value.
         Mmc3("R0TwoKB", {{0x8000, 0}, {0x8001, 5}}, Init, Over(Chr8(0), {{0x0000, 4}, {0x0400, 5}})),
         Mmc3("R1TwoKB", {{0x8000, 1}, {0x8001, 8}}, Init, Over(Chr8(0), {{0x0800, 8}, {0x0C00, 9}})),
+        Mmc3("R1OddValue", {{0x8000, 1}, {0x8001, 9}}, Init, Over(Chr8(0), {{0x0800, 8}, {0x0C00, 9}})),
         Mmc3("R2to5OneKB",
              {{0x8000, 2}, {0x8001, 33}, {0x8000, 3}, {0x8001, 34}, {0x8000, 4}, {0x8001, 99}, {0x8000, 5}, {0x8001, 127}},
              Init, Over(Chr8(0), {{0x1000, 33}, {0x1400, 34}, {0x1800, 99}, {0x1C00, 127}})),

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case("M7Init", 7, 8, 4, {}, Prg32(0), Chr8(0)),
         Case("M7Bank3", 7, 8, 4, {{0x8000, 0x13}}, Prg32(3), Chr8(0), 1024),
         Case("M7MirroringBitNotFollowed", 7, 8, 4, {{0xF000, 0x11}}, Prg32(1), Chr8(0), 2048, "", 1),
+        // 512 KB: sixteen 32 KB banks, all four bits of the value count.
+        Case("M7FourBitsOn512K", 7, 32, 4, {{0x8000, 0x18}}, Prg32(8), Chr8(0)),
         Case("M8Init", 8, 8, 4, {}, Prg16(0x8000, 0) + Prg16(0xC000, 1), Chr8(0)),
         Case("M8PrgAndChr", 8, 8, 4, {{0x8000, 0x1A}}, Prg16(0x8000, 3) + Prg16(0xC000, 1), Chr8(2)),
         Case("M11PrgAndChr", 11, 4, 4, {{0x8000, 0x21}}, Prg32(1), Chr8(2)),

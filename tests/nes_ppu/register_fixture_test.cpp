@@ -30,6 +30,9 @@ TEST(VramFixture, DataPortMirroringAndPalette) {
       {0x0C, 0xA7, "pattern reads come from CHR-ROM"},
       {0x0D, 0xA7, "a write below $2000 does not reach CHR-ROM"},
       {0x0E, 0x2C, "third read: the address moved by one per read after the first"},
+      {0x10, 0xFF, "first read after $2006 with control bit 2 set"},
+      {0x11, 0xB1, "second read: $2000"},
+      {0x12, 0xB2, "third read: $2020, 32 on"},
   };
   for (const Case& c : cases) EXPECT_EQ(CartRam(c.Offset), c.Expected) << c.What;
 
@@ -49,6 +52,7 @@ TEST(VramFixture, DataPortMirroringAndPalette) {
   EXPECT_EQ(vram[0x2220], 2);
   EXPECT_EQ(vram[0x2240], 3);
   EXPECT_EQ(vram[0x2201], 0);
+  EXPECT_EQ(nes_ppu::VramAddress, 0x2040) << "each read after the first moved the address by 32";
   // Scroll writes: a $2002 read does not reset the toggle; Y of 250 is dropped.
   EXPECT_EQ(nes_ppu::PendingScrollX, 0x0A);
   EXPECT_EQ(nes_ppu::PendingScrollY, 0x20);

@@ -104,10 +104,14 @@ TEST_F(Sequencer, SpriteZeroLine) {
   nes_ppu::PpuRegisters[0] = 0;
   EXPECT_EQ(StepTo(108), Vc6502::IntNone);
   EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0x40);
-  // Sprites hidden, or Y = 231 (line 239): no hit.
+  // Sprites hidden for a whole frame (from line 243 on), or Y = 231 (line
+  // 239): no hit, and no NMI.
+  nes_ppu::PpuRegisters[0] = 0x40;
   nes_ppu::PpuRegisters[1] = 0x08;
-  StepTo(109);
-  nes_ppu::ReadStatus();
+  StepTo(243);
+  ASSERT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0);
+  EXPECT_EQ(StepTo(108), Vc6502::IntNone);
+  EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0);
   StepTo(238);
   EXPECT_EQ(nes_ppu::PpuRegisters[2] & 0x40, 0);
   nes_ppu::PpuRegisters[1] = 0x18;

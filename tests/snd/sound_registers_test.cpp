@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "nes/memory.h"
+#include "snd/midi_voices.h"
 #include "snd/sound.h"
 
 namespace {
@@ -45,6 +46,14 @@ TEST_F(SoundRegisters, LengthWriteLoads) {
     EXPECT_EQ(Status(), c.Status);
     EXPECT_EQ(nes::IoRegisters[3], c.Value) << "the value is stored";
   }
+  // Bit 3 clear: bits 7-4 index the length table, every entry of it.
+  const int table[16] = {5, 10, 20, 40, 80, 30, 7, 14, 8, 12, 24, 48, 96, 36, 8, 16};
+  for (int index = 0; index < 16; ++index) {
+    SetUp();
+    snd::SoundWrite(0x4004, 0x20);
+    snd::SoundWrite(0x4007, static_cast<uint8_t>(index << 4 | 0x07));
+    EXPECT_EQ(snd::LengthCounters[1], table[index]) << "table entry " << index;
+  }
   // Each channel has its own control register and status bit.
   SetUp();
   snd::SoundWrite(0x400C, 0x20);
@@ -53,6 +62,29 @@ TEST_F(SoundRegisters, LengthWriteLoads) {
   EXPECT_EQ(Status(), 0x08);
   EXPECT_EQ(snd::LengthCounters[3], 5);
   EXPECT_EQ(snd::LengthCounters[1], 0);
+}
+
+// The length write sets the voice's frequency, 111860 / (period + 1), with
+// the period's high three bits from the written value and its low eight from
+// the register before.
+TEST_F(SoundRegisters, LengthWriteSetsTheFrequencyFromTheWholePeriod) {
+  struct Case {
+    uint8_t Low, Value;
+    int Hertz;
+  } cases[] = {
+      {0xFD, 0x08, 440},   // period 253
+      {0x00, 0x03, 145},   // period 768
+      {0xFF, 0xF7, 54},    // period 2047
+      {0x20, 0x0D, 85},    // period 1312, with bit 3 (the length form) set
+  };
+  snd::SoundOpen(nullptr, 44, 255);  // no MIDI device: the voices keep their values
+  for (const Case& c : cases) {
+    snd::SoundWrite(0x4009, 0x07);
+    snd::SoundWrite(0x400A, c.Low);
+    snd::SoundWrite(0x400B, c.Value);
+    EXPECT_EQ(snd::VoiceFrequency[2], c.Hertz) << "$400A $" << std::hex << int(c.Low) << ", $400B $" << int(c.Value);
+  }
+  snd::SoundClose();
 }
 
 TEST_F(SoundRegisters, CounterRunsOutOnItsFifthCountAndFlipsItsBit) {

@@ -1,0 +1,90 @@
+// The picture registers as the CPU reaches them, one sequence of writes per
+// case: the scroll port and its toggle, the sprite-memory port, and the
+// nametable copies of $2007 writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nes/machine.h"
+#include "nes/memory.h"
+#include "nes_ppu/ppu.h"
+
+namespace {
+
+struct Access {
+  uint16_t Address;
+  uint8_t Value;
+};
+Access W(uint16_t address, uint8_t value) { return {address, value}; }
+
+struct Byte {
+  const uint8_t* Area;
+  int Index;
+  uint8_t Value;
+};
+const uint8_t* const Vram = nes::VideoMemory;
+const uint8_t* const Sprites = nes::SpriteMemory;
+
+struct RegisterCase {
+  std::string Name;
+  int MirrorOffset;
+  std::vector<Access> Writes;
+  std::vector<Byte> Bytes;  // what the memory holds afterwards
+  int ScrollX = -1;         // -1: not checked
+  int ScrollY = -1;
+  int Toggle = -1;
+  int SpriteAddress = -1;
+};
+void PrintTo(const RegisterCase& c, std::ostream* os) { *os << c.Name; }
+
+class PictureRegisters : public ::testing::TestWithParam<RegisterCase> {};
+
+TEST_P(PictureRegisters, Sequence) {
+  const RegisterCase& c = GetParam();
+  nes::MirrorOffset = c.MirrorOffset;
+  for (const Access& w : c.Writes) nes::CpuWrite(w.Address, w.Value);
+  for (const Byte& b : c.Bytes) {
+    EXPECT_EQ(b.Area[b.Index], b.Value) << (b.Area == Vram ? "video memory $" : "sprite memory $") << std::hex << b.Index;
+  }
+  if (c.ScrollX >= 0) {
+    EXPECT_EQ(nes_ppu::PendingScrollX, c.ScrollX);
+  }
+  if (c.ScrollY >= 0) {
+    EXPECT_EQ(nes_ppu::PendingScrollY, c.ScrollY);
+  }
+  if (c.Toggle >= 0) {
+    EXPECT_EQ(nes_ppu::ScrollToggle, c.Toggle);
+  }
+  if (c.SpriteAddress >= 0) {
+    EXPECT_EQ(nes_ppu::PpuRegisters[3], c.SpriteAddress);
+  }
+}
+
+constexpr int Horizontal = 1024, Vertical = 2048;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureRegisters,
+    ::testing::Values(
+        // The Y scroll keeps 0-239; 240 and above are dropped, the toggle flips all the same.
+        RegisterCase{"ScrollY239IsKept", Horizontal, {W(0x2005, 10), W(0x2005, 239)}, {}, 10, 239, 0},
+        RegisterCase{"ScrollY240IsDropped", Horizontal, {W(0x2005, 10), W(0x2005, 239), W(0x2005, 11), W(0x2005, 240)},
+                     {}, 11, 239, 0},
+        // $2006 has no toggle of its own and leaves the scroll's alone.
+        RegisterCase{"AddressWriteKeepsTheScrollToggle", Horizontal, {W(0x2005, 6), W(0x2006, 0x20), W(0x2005, 0x30)},
+                     {}, 6, 0x30, 0},
+        // $2004 stores at the sprite address and moves it on by one, past $FF to 0.
+        RegisterCase{"SpriteDataAdvancesAndWraps", Horizontal, {W(0x2003, 0xFF), W(0x2004, 0x12), W(0x2004, 0x34)},
+                     {{Sprites, 0xFF, 0x12}, {Sprites, 0x00, 0x34}}, -1, -1, -1, 1},
+        // $3000-$3EFF are bytes of their own under either mirroring; the
+        // nametables below them have their copies.
+        RegisterCase{"Vertical3005HasNoCopy", Vertical, {W(0x2006, 0x30), W(0x2006, 0x05), W(0x2007, 0x77)},
+                     {{Vram, 0x3005, 0x77}, {Vram, 0x2805, 0}, {Vram, 0x2005, 0}}},
+        RegisterCase{"Horizontal3005HasNoCopy", Horizontal, {W(0x2006, 0x30), W(0x2006, 0x05), W(0x2007, 0x77)},
+                     {{Vram, 0x3005, 0x77}, {Vram, 0x2405, 0}, {Vram, 0x2005, 0}}},
+        RegisterCase{"Vertical2108IsCopiedTo2908", Vertical, {W(0x2006, 0x21), W(0x2006, 0x08), W(0x2007, 0x55)},
+                     {{Vram, 0x2108, 0x55}, {Vram, 0x2908, 0x55}, {Vram, 0x2508, 0}}}),
+    [](const ::testing::TestParamInfo<RegisterCase>& info) { return info.param.Name; });
+
+}  // namespace
