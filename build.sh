@@ -39,7 +39,9 @@ jobs() { nproc 2>/dev/null || echo 2; }
 build() {  # build DIR [cmake options...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" "$@" >/dev/null
+  # The configuration's own summary, warnings and errors; not every check
+  # CMake makes on the way.
+  cmake -S . -B "$dir" --log-level=NOTICE "$@"
   cmake --build "$dir" -j "$(jobs)"
 }
 

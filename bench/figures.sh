@@ -69,7 +69,7 @@ if ! command -v Xvfb >/dev/null; then
   echo "== desktop: SKIPPED (Xvfb is not installed)"
   exit 0
 fi
-work=$(mktemp -d /tmp/farsk-figures-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/farsk-figures-XXXXXX")
 chmod 700 "$work"
 xvfb_pid=""
 cleanup() {
@@ -77,15 +77,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-for n in $(seq 70 120); do
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
+. "$(dirname "$0")/../tools/private_xvfb.sh"
+if ! start_xvfb "$work"; then
+  echo "== desktop: SKIPPED (Xvfb did not start: $(tail -1 "$work/xvfb.log"))"
+  exit 0
+fi
 echo "== desktop program under Xvfb: the debug window's Fps line, median over ${desktop_seconds} s"
 for rom in $roms; do
   line=$(cd "$work" && env -u QT_QPA_PLATFORM DISPLAY=$display HOME="$work" XDG_CONFIG_HOME="$work/config" \

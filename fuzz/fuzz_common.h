@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace farsk_fuzz {
@@ -14,7 +15,8 @@ namespace farsk_fuzz {
 // removed with everything in it when the process ends normally.
 inline const std::string& ScratchFolder() {
   static const std::string folder = [] {
-    std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    std::string pattern = access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm")
+                                                        : std::filesystem::temp_directory_path().string();
     pattern += "/farsk-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) {
       std::perror("mkdtemp");

@@ -2,7 +2,6 @@
 // in farsk-run and leaves a picture that is not one flat colour.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "runner.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -56,8 +56,8 @@ TEST(Mapper0Demos, RunSixHundredFramesAndDrawAPicture) {
   REQUIRE_DEMOS();
   std::vector<fs::path> roms = Mapper0Demos();
   ASSERT_FALSE(roms.empty());
-  const fs::path shots = fs::temp_directory_path() / ("farsk_demos_" + std::to_string(::getpid()));
-  fs::create_directories(shots);
+  const farsk_test::TempFolder folder;
+  const fs::path shots = folder.Path();
   for (const fs::path& rom : roms) {
     SCOPED_TRACE(rom.filename().string());
     const fs::path bmp = shots / (rom.stem().string() + ".bmp");
@@ -77,7 +77,6 @@ TEST(Mapper0Demos, RunSixHundredFramesAndDrawAPicture) {
       EXPECT_GE(indices.size(), 2u) << "one flat colour";
     }
   }
-  fs::remove_all(shots);
 }
 
 farsk_tools::RunResult RunDemo(const std::string& name, uint64_t frames) {

@@ -4,7 +4,6 @@
 // the table check what each picture must show.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "runner.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,8 +58,8 @@ const std::vector<Demo> Boards = {
 
 TEST(MapperDemos, RunNineHundredFramesAndDrawAPicture) {
   REQUIRE_DEMOS();
-  const fs::path shots = fs::temp_directory_path() / ("farsk_mapper_demos_" + std::to_string(::getpid()));
-  fs::create_directories(shots);
+  const farsk_test::TempFolder folder;
+  const fs::path shots = folder.Path();
   for (const Demo& demo : Boards) {
     SCOPED_TRACE(demo.File);
     const fs::path rom = Demos / demo.File;
@@ -79,7 +79,6 @@ TEST(MapperDemos, RunNineHundredFramesAndDrawAPicture) {
     }
     EXPECT_GE(indices.size(), 2u) << "one flat colour";
   }
-  fs::remove_all(shots);
 }
 
 // In-process runs, so that the frame buffer, palette and video memory can be

@@ -6,8 +6,31 @@
 namespace desktop {
 namespace {
 
+// cmake --install writes its list of installed files into the build
+// folder; the one there before (if any) comes back afterwards.
+class KeptFile {
+ public:
+  explicit KeptFile(std::string path) : path_(std::move(path)), existed_(fs::exists(path_)) {
+    if (existed_) text_ = farsk_test::ReadText(path_);
+  }
+  ~KeptFile() {
+    if (existed_) {
+      farsk_test::WriteText(path_, text_);
+    } else {
+      std::error_code ignored;
+      fs::remove(path_, ignored);
+    }
+  }
+
+ private:
+  std::string path_;
+  bool existed_;
+  std::string text_;
+};
+
 TEST(Install, DestdirHoldsTheProgramAndAPlayModeDesktopEntry) {
   farsk_test::TempFolder stage;
+  KeptFile manifest(std::string(FARSK_BUILD_DIR) + "/install_manifest.txt");
   std::string command = "DESTDIR='" + stage.Path() + "' '" + std::string(FARSK_CMAKE) + "' --install '" +
                         FARSK_BUILD_DIR + "' --prefix /usr >'" + stage / "install.log" + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << farsk_test::ReadText(stage / "install.log");

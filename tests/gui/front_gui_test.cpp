@@ -466,6 +466,9 @@ TEST_F(Front, PaletteKeysLoadTheThreeColourTables) {
 }
 
 TEST_F(Front, F5SavesNumberedScreenshots) {
+  // The snapshot folder beside the program, as the program sees it, is in
+  // the test's home.
+  front::SetProgramFolder(Home.Root.string());
   std::string path = Home.CopyCartridge("frontend.nes", "shot" + std::to_string(::getpid()) + ".nes");
   Open(path, {[] { Action(front::CmdPause)->trigger(); }});
   front::MakeSnapshotFolder();

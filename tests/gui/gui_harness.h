@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -43,15 +44,24 @@ namespace fs = std::filesystem;
 inline std::string Cartridge(const std::string& name) { return std::string(FARSK_CART_DIR) + "/" + name; }
 
 // A temporary folder that holds the settings (XDG_CONFIG_HOME and HOME
-// point into it) and is the current folder.
+// point into it) and the toolkit's runtime files (XDG_RUNTIME_DIR), and is
+// the current folder.
 struct TempHome {
   fs::path Root;
   TempHome() {
-    char pattern[] = "/tmp/farsk-gui-XXXXXX";
-    Root = ::mkdtemp(pattern);
+    std::string pattern = (fs::temp_directory_path() / "farsk-gui-XXXXXX").string();
+    Root = ::mkdtemp(pattern.data());
     fs::create_directories(Root / "config");
+    fs::create_directory(Root / "runtime");
+    fs::permissions(Root / "runtime", fs::perms::owner_all);
     ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (Root / "runtime").c_str(), 1);
     ::setenv("HOME", Root.c_str(), 1);
+    // Qt takes its own settings folder from the environment only once per
+    // process; the file dialog's settings go to this home too.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+      QSettings::setPath(format, QSettings::UserScope, QString::fromStdString((Root / "config").string()));
+    }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fs::current_path(Root);
   }

@@ -7,6 +7,7 @@
 set -u
 farsk=$1
 xclose=$2
+. "$(dirname "$0")/../../tools/private_xvfb.sh"
 
 if ! command -v Xvfb >/dev/null; then
   echo "SKIPPED: Xvfb is not installed (Debian package xvfb)"
@@ -16,7 +17,7 @@ for tool in xdotool; do
   command -v $tool >/dev/null || { echo "FAILED: $tool is not installed"; exit 1; }
 done
 
-work=$(mktemp -d /tmp/farsk-smoke-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/farsk-smoke-XXXXXX")
 xvfb_pid=""
 farsk_pid=""
 cleanup() {
@@ -27,16 +28,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
-# A display number nobody uses.
-for n in $(seq 70 120); do
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.1
-done
+start_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=$display
 export XDG_CONFIG_HOME="$work/config" HOME="$work" XDG_RUNTIME_DIR="$work"
 unset QT_QPA_PLATFORM

@@ -2,11 +2,9 @@
 // the files that are shorter, longer or stranger than their header says.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,18 +15,17 @@
 #include "nes/memory.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "temp_folder.h"
 #include "Vc6502/cpu.h"
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "farsk_loader_" + std::to_string(::getpid()) + "_" + name;
-}
+using farsk_test::TempFolder;
 
-std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string path = TempPath(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// A file of the test's own folder with these bytes; its path.
+std::string WriteFile(const TempFolder& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::string path = folder / name;
+  farsk_test::WriteBytes(path, bytes);
   return path;
 }
 
@@ -62,8 +59,9 @@ class HeaderDecoding : public ::testing::TestWithParam<HeaderCase> {};
 }  // namespace
 
 TEST_P(HeaderDecoding, DerivesTheCartridgeFacts) {
+  TempFolder folder;
   const HeaderCase& c = GetParam();
-  std::string path = WriteFile(c.Name + ".nes", Image(c.Header, c.PrgCount * 16384u, c.ChrCount * 8192u));
+  std::string path = WriteFile(folder, c.Name + ".nes", Image(c.Header, c.PrgCount * 16384u, c.ChrCount * 8192u));
   ASSERT_TRUE(nes::LoadINes(path));
   EXPECT_EQ(nes::PrgCount, c.PrgCount);
   EXPECT_EQ(nes::ChrCount, c.ChrCount);
@@ -92,27 +90,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return info.param.Name; });
 
 TEST(Loader, ReadsPrgThenChrDirectlyAfterTheHeader) {
+  TempFolder folder;
   std::vector<uint8_t> file = Image(Header(2, 1), 32768, 8192);
-  std::string path = WriteFile("blocks.nes", file);
+  std::string path = WriteFile(folder, "blocks.nes", file);
   ASSERT_TRUE(nes::LoadINes(path));
   EXPECT_EQ(0, std::memcmp(nes::PrgRom, file.data() + 16, 32768));
   EXPECT_EQ(0, std::memcmp(nes::ChrRom, file.data() + 16 + 32768, 8192));
 }
 
 TEST(Loader, CartridgeWithChrRamGetsAOneByteChrBlock) {
+  TempFolder folder;
   std::vector<uint8_t> file = Image(Header(1, 0), 16384, 0);
   file.push_back(0xAB);  // a byte after the image is not CHR data
-  ASSERT_TRUE(nes::LoadINes(WriteFile("chrram.nes", file)));
+  ASSERT_TRUE(nes::LoadINes(WriteFile(folder, "chrram.nes", file)));
   EXPECT_EQ(nes::ChrRomSize, 1u);
   EXPECT_EQ(nes::ChrRom[0], 0);
 }
 
 TEST(Loader, LowerCaseSignatureIsRejectedWithTheMessageBox) {
+  TempFolder folder;
   std::vector<uint8_t> file = Image(Header(1, 1), 16384, 8192);
   file[0] = 'n';
   file[1] = 'e';
   file[2] = 's';
-  std::string path = WriteFile("lower.nes", file);
+  std::string path = WriteFile(folder, "lower.nes", file);
   size_t boxes = platform::Headless().Boxes.size();
   EXPECT_FALSE(nes::LoadINes(path));
   ASSERT_EQ(platform::Headless().Boxes.size(), boxes + 1);
@@ -126,20 +127,22 @@ TEST(Loader, LowerCaseSignatureIsRejectedWithTheMessageBox) {
 }
 
 TEST(Loader, OtherSignaturesAreRejected) {
+  TempFolder folder;
   for (const std::vector<uint8_t>& start : std::vector<std::vector<uint8_t>>{
            {'N', 'E', 'Z', 0x1A}, {'N', 'e', 'S', 0x1A}, {0, 'N', 'E', 'S'}, {'P', 'K', 3, 4}}) {
     std::vector<uint8_t> file = start;
     file.resize(16 + 16384, 0);
     file[4] = 1;
     size_t boxes = platform::Headless().Boxes.size();
-    EXPECT_FALSE(nes::LoadINes(WriteFile("sig.nes", file)));
+    EXPECT_FALSE(nes::LoadINes(WriteFile(folder, "sig.nes", file)));
     EXPECT_EQ(platform::Headless().Boxes.size(), boxes + 1);
     EXPECT_FALSE(nes::CartridgeLoaded());
   }
 }
 
 TEST(Loader, MissingFileRaisesIoErrorWithNameAndReason) {
-  std::string path = TempPath("no_such_cartridge.nes");
+  TempFolder folder;
+  std::string path = folder / "no_such_cartridge.nes";
   try {
     nes::LoadINes(path);
     FAIL() << "no error raised";
@@ -152,6 +155,7 @@ TEST(Loader, MissingFileRaisesIoErrorWithNameAndReason) {
 }
 
 TEST(Loader, FilesShorterThanAHeaderAreJudgedByWhatTheyHold) {
+  TempFolder folder;
   struct Case {
     std::vector<uint8_t> Bytes;
     bool Loaded;
@@ -163,9 +167,9 @@ TEST(Loader, FilesShorterThanAHeaderAreJudgedByWhatTheyHold) {
   };
   for (const Case& c : cases) {
     // A previous cartridge's header must not leak into the short file's.
-    ASSERT_TRUE(nes::LoadINes(WriteFile("previous.nes", Image(Header(4, 2, 0x10), 4 * 16384, 2 * 8192))));
+    ASSERT_TRUE(nes::LoadINes(WriteFile(folder, "previous.nes", Image(Header(4, 2, 0x10), 4 * 16384, 2 * 8192))));
     nes::FreeCartridge();
-    bool loaded = nes::LoadINes(WriteFile("short.nes", c.Bytes));
+    bool loaded = nes::LoadINes(WriteFile(folder, "short.nes", c.Bytes));
     EXPECT_EQ(loaded, c.Loaded) << c.Bytes.size() << " bytes";
     if (!loaded) continue;
     EXPECT_EQ(nes::PrgCount, c.Bytes.size() > 4 ? c.Bytes[4] : 0);
@@ -178,8 +182,9 @@ TEST(Loader, FilesShorterThanAHeaderAreJudgedByWhatTheyHold) {
 }
 
 TEST(Loader, FileShorterThanItsHeaderClaimsFillsWhatItHas) {
+  TempFolder folder;
   std::vector<uint8_t> file = Image(Header(2, 1), 100, 0);
-  ASSERT_TRUE(nes::LoadINes(WriteFile("truncated.nes", file)));
+  ASSERT_TRUE(nes::LoadINes(WriteFile(folder, "truncated.nes", file)));
   EXPECT_EQ(nes::PrgRomSize, 32769u);
   EXPECT_EQ(0, std::memcmp(nes::PrgRom, file.data() + 16, 100));
   for (size_t i = 100; i < nes::PrgRomSize; ++i) ASSERT_EQ(nes::PrgRom[i], 0) << i;
@@ -188,17 +193,18 @@ TEST(Loader, FileShorterThanItsHeaderClaimsFillsWhatItHas) {
   // opening a cartridge does).
   nes::FreeCartridge();
   file = Image(Header(1, 1), 16384, 10);
-  ASSERT_TRUE(nes::LoadINes(WriteFile("truncated_chr.nes", file)));
+  ASSERT_TRUE(nes::LoadINes(WriteFile(folder, "truncated_chr.nes", file)));
   EXPECT_EQ(0, std::memcmp(nes::ChrRom, file.data() + 16 + 16384, 10));
   EXPECT_EQ(nes::ChrRom[10], 0);
 }
 
 TEST(Loader, TrainerBytesBecomeTheStartOfPrg) {
+  TempFolder folder;
   std::vector<uint8_t> file = Header(1, 1, 0x04);
   for (int i = 0; i < 512; ++i) file.push_back(0xEE);
   std::vector<uint8_t> rest = Image({}, 16384, 8192);
   file.insert(file.end(), rest.begin(), rest.end());
-  ASSERT_TRUE(nes::LoadINes(WriteFile("trainer.nes", file)));
+  ASSERT_TRUE(nes::LoadINes(WriteFile(folder, "trainer.nes", file)));
   EXPECT_EQ(nes::PrgRom[0], 0xEE);
   EXPECT_EQ(nes::PrgRom[511], 0xEE);
   EXPECT_EQ(0, std::memcmp(nes::PrgRom + 512, rest.data(), 16384 - 512));
@@ -209,8 +215,9 @@ TEST(Loader, TrainerBytesBecomeTheStartOfPrg) {
 }
 
 TEST(Loader, LargestHeaderLoadsAndStarts) {
+  TempFolder folder;
   std::vector<uint8_t> file = Image(Header(255, 255), 255 * 16384u, 255 * 8192u);
-  ASSERT_TRUE(nes::LoadINes(WriteFile("largest.nes", file)));
+  ASSERT_TRUE(nes::LoadINes(WriteFile(folder, "largest.nes", file)));
   EXPECT_EQ(nes::PrgRomSize, 255 * 16384u + 1);
   EXPECT_EQ(nes::ChrRomSize, 255 * 8192u + 1);
   EXPECT_EQ(nes::PrgRom[255 * 16384 - 1], file[16 + 255 * 16384 - 1]);
@@ -223,7 +230,8 @@ TEST(Loader, LargestHeaderLoadsAndStarts) {
 }
 
 TEST(Loader, LargestHeaderWithoutDataIsReadTolerantly) {
-  ASSERT_TRUE(nes::LoadINes(WriteFile("largest_empty.nes", Header(255, 255))));
+  TempFolder folder;
+  ASSERT_TRUE(nes::LoadINes(WriteFile(folder, "largest_empty.nes", Header(255, 255))));
   EXPECT_EQ(nes::PrgRom[255 * 16384], 0);
   EXPECT_EQ(nes::ChrRom[255 * 8192], 0);
   ASSERT_TRUE(nes::StartCartridge());
@@ -231,7 +239,8 @@ TEST(Loader, LargestHeaderWithoutDataIsReadTolerantly) {
 }
 
 TEST(Loader, CartridgeWithoutPrgIsLoadedButNotStarted) {
-  std::string path = WriteFile("noprg.nes", Image(Header(0, 1), 0, 8192));
+  TempFolder folder;
+  std::string path = WriteFile(folder, "noprg.nes", Image(Header(0, 1), 0, 8192));
   EXPECT_FALSE(nes::PrepareCartridge(path));
   EXPECT_TRUE(nes::CartridgeLoaded());
   EXPECT_FALSE(nes::CartridgeReady());
@@ -240,9 +249,10 @@ TEST(Loader, CartridgeWithoutPrgIsLoadedButNotStarted) {
 }
 
 TEST(Loader, ReplacingACartridgeFreesTheOldBlocks) {
-  ASSERT_TRUE(nes::PrepareCartridge(WriteFile("first.nes", Image(Header(2, 2), 32768, 16384))));
-  ASSERT_TRUE(nes::PrepareCartridge(WriteFile("second.nes", Image(Header(1, 0), 16384, 0))));
+  TempFolder folder;
+  ASSERT_TRUE(nes::PrepareCartridge(WriteFile(folder, "first.nes", Image(Header(2, 2), 32768, 16384))));
+  ASSERT_TRUE(nes::PrepareCartridge(WriteFile(folder, "second.nes", Image(Header(1, 0), 16384, 0))));
   EXPECT_EQ(nes::PrgRomSize, 16385u);
   EXPECT_EQ(nes::ChrRomSize, 1u);
-  EXPECT_EQ(nes::RomFileName, platform::FileNamePart(TempPath("second.nes")));
+  EXPECT_EQ(nes::RomFileName, platform::FileNamePart(folder / "second.nes"));
 }

@@ -6,7 +6,6 @@
 // that board state left by a cartridge shows in the next one's picture.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace {
 
@@ -65,16 +66,13 @@ class BankFixtures : public testing::TestWithParam<BankCase> {};
 
 TEST_P(BankFixtures, PictureShowsTheBank) {
   const BankCase& c = GetParam();
-  char pattern[] = "/tmp/farsk-banks-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path folder = pattern;
-  const fs::path shot = folder / "shot.bmp";
+  const farsk_test::TempFolder folder;
+  const std::string shot = folder / "shot.bmp";
   std::string command = std::string(FARSK_RUN) + " '" + Cartridge(c.Cartridges[0]) + "'";
   for (size_t i = 1; i < c.Cartridges.size(); ++i) command += " --then '" + Cartridge(c.Cartridges[i]) + "'";
-  command += " --frames 6 --screenshot '" + shot.string() + "' > /dev/null";
+  command += " --frames 6 --screenshot '" + shot + "' > /dev/null";
   int status = std::system(command.c_str());
   std::vector<uint8_t> bmp = ReadFile(shot);
-  fs::remove_all(folder);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   ASSERT_EQ(bmp.size(), 77878u);
   // The whole first tile row comes from the same tile: every column agrees.

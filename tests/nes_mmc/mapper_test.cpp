@@ -1,12 +1,12 @@
 // Bank primitives, mirroring, the default mapping and mapper selection.
 #include <cstdio>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "runner.h"
 #include "synthetic_cart.h"
+#include "temp_folder.h"
 
 namespace mmc_test {
 namespace {
@@ -177,9 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Supported,
 
 // The runner refuses a cartridge of an unsupported board without running it.
 TEST(UnsupportedCartridge, RunnerSaysMapperIsNotSupported) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("farsk_mmc_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::path rom = dir / "board13.nes";
+  farsk_test::TempFolder folder;
+  std::filesystem::path rom = folder / "board13.nes";
   {
     std::ofstream out(rom, std::ios::binary);
     const unsigned char header[16] = {'N', 'E', 'S', 0x1A, 1, 1, 0xD0, 0x00};
@@ -191,7 +190,6 @@ TEST(UnsupportedCartridge, RunnerSaysMapperIsNotSupported) {
   options.Rom = rom.string();
   options.Frames = 5;
   farsk_tools::RunResult result = farsk_tools::Run(options);
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_NE(result.Error.find("mapper 13 is not supported"), std::string::npos) << result.Error;
   EXPECT_EQ(result.Frames, 0u);

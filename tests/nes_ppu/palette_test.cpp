@@ -10,6 +10,7 @@
 #include "nes_ppu/palette.h"
 #include "platform/framebuffer.h"
 #include "platform/window.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -95,11 +96,10 @@ TEST_F(Palette, ScreenshotFileLayout) {
   dib_.Line(0)[0] = 0x21;    // top-left
   dib_.Line(239)[0] = 0x16;  // bottom-left
   dib_.Line(239)[319] = 0x0F;
-  const std::string path = (std::filesystem::temp_directory_path() / "farsk_layout.bmp").string();
+  farsk_test::TempFolder folder;
+  const std::string path = folder / "layout.bmp";
   ASSERT_TRUE(dib_.SaveBmp(path));
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-  std::remove(path.c_str());
+  std::vector<uint8_t> b = farsk_test::ReadBytes(path);
   ASSERT_EQ(b.size(), 77878u);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');

@@ -46,7 +46,8 @@ TEST_P(PictureRegisters, Sequence) {
   nes::MirrorOffset = c.MirrorOffset;
   for (const Access& w : c.Writes) nes::CpuWrite(w.Address, w.Value);
   for (const Byte& b : c.Bytes) {
-    EXPECT_EQ(b.Area[b.Index], b.Value) << (b.Area == Vram ? "video memory $" : "sprite memory $") << std::hex << b.Index;
+    const char* area = b.Area == Vram ? "video memory $" : "sprite memory $";
+    EXPECT_EQ(b.Area[b.Index], b.Value) << area << std::hex << b.Index;
   }
   if (c.ScrollX >= 0) {
     EXPECT_EQ(nes_ppu::PendingScrollX, c.ScrollX);

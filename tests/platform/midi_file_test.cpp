@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/smf_reader.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -75,13 +74,11 @@ TEST(MidiFile, AnEmptyStreamIsStillAWellFormedFile) {
 TEST(MidiFile, SaveWritesTheBytesAndReportsAFailure) {
   platform::MidiFileWriter writer([] { return uint64_t{7}; });
   writer.ShortMessage(Msg(0xB0, 7, 48));
-  std::string dir = std::filesystem::temp_directory_path() / ("farsk-smf-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::string path = dir + "/out.mid";
+  farsk_test::TempFolder folder;
+  std::string path = folder / "out.mid";
   writer.Save(path, 60);
   EXPECT_EQ(platform::ReadWholeFile(path), writer.Bytes(60));
-  EXPECT_THROW(writer.Save(dir + "/missing/out.mid", 60), platform::IoError);
-  std::filesystem::remove_all(dir);
+  EXPECT_THROW(writer.Save(folder / "missing/out.mid", 60), platform::IoError);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "fixtures/midi_sink.h"
@@ -18,6 +17,7 @@
 #include "platform/audio_measure.h"
 #include "platform/smf_reader.h"
 #include "runner.h"
+#include "temp_folder.h"
 
 #ifdef FARSK_HAVE_FLUIDSYNTH
 #include "platform/fluidsynth/synth_setup.h"
@@ -43,10 +43,6 @@ const std::vector<uint32_t> ExpectedVoiceMessages = {
     Msg(0x80, 81, 127),
 };
 
-std::string TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("farsk-" + std::to_string(getpid()) + "-" + name);
-}
-
 int RunFarsk(const std::string& arguments) {
   std::string command = std::string(FARSK_RUN) + " " + Cartridge + " " + arguments + " >/dev/null";
   return std::system(command.c_str());
@@ -69,10 +65,10 @@ TEST(SquareA440, RecorderShowsTheVoiceMessagesOnChannelZero) {
 }
 
 TEST(SquareA440, MidiFileHoldsTheMessagesAtTheirFrames) {
-  std::string path = TempPath("a440.mid");
+  farsk_test::TempFolder folder;
+  std::string path = folder / "a440.mid";
   ASSERT_EQ(RunFarsk("--frames 200 --midi " + path), 0);
   smf::File f = smf::Read(platform::ReadWholeFile(path));
-  std::filesystem::remove(path);
   EXPECT_EQ(f.Format, 0);
   ASSERT_EQ(f.Division, 60);
 
@@ -127,10 +123,10 @@ TEST(SquareA440, WavSoundsAt440HertzThen880) {
   GTEST_SKIP() << "built without FluidSynth: --wav is not available";
 #else
   if (platform::fluid::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-  std::string path = TempPath("a440.wav");
+  farsk_test::TempFolder folder;
+  std::string path = folder / "a440.wav";
   ASSERT_EQ(RunFarsk("--frames 200 --wav " + path), 0);
   Wav w = ReadWav(platform::ReadWholeFile(path));
-  std::filesystem::remove(path);
   ASSERT_EQ(w.Rate, 44100);
   ASSERT_EQ(w.Channels, 2);
   ASSERT_EQ(w.Mono.size(), 200u * 735);  // 200 frames of 1/60 s

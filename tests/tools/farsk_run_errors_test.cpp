@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,16 +17,7 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "farsk_run_" + std::to_string(::getpid()) + "_" + name;
-}
-
-std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string path = TempPath(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
+using farsk_test::TempFolder;
 
 std::vector<uint8_t> Cartridge(uint8_t prg, uint8_t flags6, uint8_t flags7) {
   std::vector<uint8_t> file(16 + prg * 16384u + 8192u, 0xEA);
@@ -42,12 +32,13 @@ struct Outcome {
   std::string Output;
 };
 
-// Runs farsk-run on the cartridge for 2 frames; `prefix` goes before the
-// command (a time limit, for example).
-Outcome RunFarsk(const std::string& rom, const std::string& prefix = "") {
-  std::string out = TempPath("stdout.txt");
-  std::string err = TempPath("stderr.txt");
-  std::string command = prefix + "\"" + FARSK_RUN + "\" \"" + rom + "\" --frames 2 > \"" + out + "\" 2> \"" + err + "\"";
+// farsk-run on the cartridge for 2 frames, with its outputs caught in files
+// of the folder; `prefix` goes before the command (a time limit, for example).
+Outcome RunFarsk(const TempFolder& folder, const std::string& rom, const std::string& prefix = "") {
+  std::string out = folder / "stdout.txt";
+  std::string err = folder / "stderr.txt";
+  std::string command =
+      prefix + "\"" + FARSK_RUN + "\" \"" + rom + "\" --frames 2 > \"" + out + "\" 2> \"" + err + "\"";
   int raw = std::system(command.c_str());
   Outcome o;
   o.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -75,8 +66,10 @@ class FarskRunErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(FarskRunErrors, OneLineOnStandardErrorAndANonZeroExit) {
   const ErrorCase& c = GetParam();
-  std::string rom = c.Create ? WriteFile(c.Name + ".nes", c.File) : TempPath(c.Name + ".nes");
-  Outcome o = RunFarsk(rom);
+  TempFolder folder;
+  std::string rom = folder / (c.Name + ".nes");
+  if (c.Create) farsk_test::WriteBytes(rom, c.File);
+  Outcome o = RunFarsk(folder, rom);
   EXPECT_NE(o.Status, 0);
   EXPECT_NE(o.Status, -1) << "farsk-run did not exit normally";
   ASSERT_EQ(o.ErrorLines.size(), 1u) << "stderr lines";
@@ -99,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.Name; });
 
 TEST(FarskRun, RunsOurCartridgeAndSaysWhatItDid) {
-  Outcome o = RunFarsk(std::string(FARSK_CART_DIR) + "/cpu_modes.nes");
+  TempFolder folder;
+  Outcome o = RunFarsk(folder, std::string(FARSK_CART_DIR) + "/cpu_modes.nes");
   EXPECT_EQ(o.Status, 0);
   EXPECT_TRUE(o.ErrorLines.empty());
   EXPECT_NE(o.Output.find("cpu_modes.nes: mapper 0, 2 frames"), std::string::npos) << o.Output;
@@ -132,7 +126,7 @@ TEST(FarskRun, OddFilesAreRefusedAtOnceWithOneLineAndExitCodeTwo) {
     std::filesystem::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", dir / "Game.nes");
     c.Make(dir / c.Odd);
     farsk_test::FileState before = farsk_test::StateOf(dir / c.Odd);
-    Outcome o = RunFarsk(dir / c.Rom, "timeout 30 ");
+    Outcome o = RunFarsk(dir, dir / c.Rom, "timeout 30 ");
     EXPECT_EQ(o.Status, 2) << "124: it waited in an open";
     EXPECT_EQ(o.ErrorLines, std::vector<std::string>{"farsk-run: " + dir / c.Odd + ": not a regular file"});
     EXPECT_EQ(o.Output, "");
