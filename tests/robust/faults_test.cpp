@@ -248,7 +248,8 @@ TEST_F(Faults, NoMidiDeviceLetsTheGameRunSilently) {
     SCOPED_TRACE(sink ? "a device that cannot be opened" : "no device");
     fixture::ScopedMidiSink installed(sink);
     std::string rom = std::string(FARSK_SHARED_ROMS) + "/demos/smwstomp.nes";
-    if (!std::filesystem::exists(rom)) rom = std::string(FARSK_CART_DIR) + "/battery.nes";
+    // Our own cartridge with a note, which has no battery file to leave.
+    if (!std::filesystem::exists(rom)) rom = std::string(FARSK_CART_DIR) + "/square_a440.nes";
     uint64_t start = nes_ppu::FrameNumber;
     emulator.Open(rom, 120);
     EXPECT_EQ(nes_ppu::FrameNumber - start, 120u);

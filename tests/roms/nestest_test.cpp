@@ -30,7 +30,6 @@
 //    comparison checks that we jumped through the carried pointer, then
 //    continues at the console's target.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +41,7 @@
 #include <vector>
 
 #include "fixtures/console.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -342,7 +342,8 @@ TEST(Nestest, OfficialSectionRunsInLockstepWithTheConsoleLog) {
 
 TEST(Nestest, FarskRunTraceAgreesUntilTheDecimalAdcChangesThePath) {
   if (!SharedRomsPresent()) GTEST_SKIP() << "../shared/roms/cpu/nestest.nes and nestest.log are not available";
-  std::string trace = ::testing::TempDir() + "farsk_nestest_trace_" + std::to_string(::getpid()) + ".log";
+  farsk_test::TempFolder folder;
+  const std::string trace = folder / "trace.log";
   std::string command = std::string("\"") + FARSK_RUN + "\" \"" + Rom +
                         "\" --pc C000 --p 24 --sp FD --instructions 5003 --trace \"" + trace + "\" > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -384,5 +385,4 @@ TEST(Nestest, FarskRunTraceAgreesUntilTheDecimalAdcChangesThePath) {
   EXPECT_EQ(ours[218].A, 0x69);  // $00 + $69 in decimal is $69 as well ...
   EXPECT_EQ(ours[218].P & 0xC3, 0x42);  // ... but V and Z keep their values
   Report("nestest trace", t);
-  std::remove(trace.c_str());
 }
