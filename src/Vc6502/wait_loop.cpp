@@ -90,11 +90,11 @@ void WriteByte(int index, uint8_t* byte, uint8_t value) {
 // A register whose access changes I/O state: its bytes are read, the real
 // access is made, and whichever of them changed counts as written.
 uint8_t StatusOnTrial() {
-  const int slot = SlotFor(IoBase + StatusByte, &nes_ppu::PpuRegisters[2]);
+  const int slot = SlotFor(IoBase + StatusByte, &nes_ppu::PpuRegisters[nes_ppu::PpuStatus]);
   if (slot < 0) return 0;
   Note(slot, false, 0);
   const uint8_t value = nes_ppu::ReadStatus();
-  if (nes_ppu::PpuRegisters[2] != value) Note(slot, true, nes_ppu::PpuRegisters[2]);
+  if (nes_ppu::PpuRegisters[nes_ppu::PpuStatus] != value) Note(slot, true, nes_ppu::PpuRegisters[nes_ppu::PpuStatus]);
   return value;
 }
 

@@ -42,7 +42,7 @@ void ResetMachine() {
 bool StartCartridge() {
   SetPrgWindow(3, Biased(SaveRam, 0x6000));
   MayWriteBattery = false;
-  if (RomControl1 & 2) {
+  if (RomControl1 & HeaderBattery) {
     // A battery file that is there but cannot be read raises here: the
     // cartridge is not started, and its battery file is never written.
     if (auto battery = platform::File::OpenIfExists(BatteryFilePath())) {
@@ -64,7 +64,7 @@ bool StartCartridge() {
 bool PrepareCartridge(const std::string& path) {
   CloseCartridge();
   if (!LoadINes(path)) return false;
-  snd::SoundOpen(nullptr, 44, 255);
+  snd::SoundOpen(nullptr, snd::MidiRate, snd::MidiBuffers);
   if (!StartCartridge()) return false;
   ResetMachine();
   return true;
@@ -89,7 +89,7 @@ void CloseCartridge() {
 }
 
 void FreeCartridge() {
-  if (CartridgeLoaded() && (RomControl1 & 2) && MayWriteBattery) {
+  if (CartridgeLoaded() && (RomControl1 & HeaderBattery) && MayWriteBattery) {
     platform::WriteFileReplacing(BatteryFilePath(), SaveRam, AreaSize);
   }
   std::memset(VideoMemory, 0, AreaSize);

@@ -28,8 +28,8 @@ bool LoadINes(const std::string& path) {
   RomControl1 = RomHeader[6];
   MapperNumber = RomHeader[6] >> 4;
   if (RomHeader[8] == 0) MapperNumber |= RomHeader[7] & 0xF0;
-  Mirroring = RomHeader[6] & 1;
-  MirrorOffset = 1024 << Mirroring;
+  Mirroring = RomHeader[6] & HeaderMirroring;
+  MirrorOffset = MirrorOffsetOf(Mirroring);
 
   size_t prgBytes = static_cast<size_t>(PrgCount) * 16384;
   size_t chrBytes = static_cast<size_t>(ChrCount) * 8192;

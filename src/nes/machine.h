@@ -31,10 +31,24 @@ extern std::string RomFileName;  // the file's name without its folder
 extern std::string RomFolder;    // the folder the cartridge was opened from, with its '/', or ""
 extern int PrgCount;
 extern int ChrCount;
-extern unsigned RomControl1;
+extern unsigned RomControl1;  // header byte 6, whole: the flags below and the mapper's low nibble
 extern int MapperNumber;
-extern int Mirroring;
+extern int Mirroring;  // 0 or 1: the header's mirroring bit
 extern int MirrorOffset;
+
+// Flags of header byte 6 (RomControl1).
+constexpr unsigned HeaderMirroring = 0x01;   // nametables paired vertically instead of horizontally
+constexpr unsigned HeaderBattery = 0x02;     // cartridge RAM kept in a battery file
+constexpr unsigned HeaderTrainer = 0x04;     // a 512-byte trainer (not skipped: it begins PRG-ROM)
+constexpr unsigned HeaderFourScreen = 0x08;  // shown by the Info dialog, no other effect
+
+// MirrorOffset values: a nametable byte written at PPU address A is also
+// stored at (A XOR MirrorOffset) AND $2FFF.
+constexpr int MirrorHorizontal = 1024;  // $2000 with $2400, $2800 with $2C00 (Mirroring 0)
+constexpr int MirrorVertical = 2048;    // $2000 with $2800, $2400 with $2C00 (Mirroring 1)
+constexpr int MirrorDiagonal = 3072;    // $2000 with $2C00, $2400 with $2800 (MMC1 only)
+// The offset that a Mirroring value (0 or 1) stands for.
+constexpr int MirrorOffsetOf(int mirroring) { return MirrorHorizontal << mirroring; }
 
 // 1 while the CPU run loop may go on; looked at once per frame.
 extern uint8_t Running;

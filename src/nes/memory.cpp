@@ -46,9 +46,9 @@ uint8_t IoRead(uint16_t address) {
 
 void IoWrite(uint16_t address, uint8_t value) {
   switch (address) {
-    case 0x2000: nes_ppu::PpuRegisters[0] = value; return;
-    case 0x2001: nes_ppu::PpuRegisters[1] = value; return;
-    case 0x2003: nes_ppu::PpuRegisters[3] = value; return;
+    case 0x2000: nes_ppu::PpuRegisters[nes_ppu::PpuControl] = value; return;
+    case 0x2001: nes_ppu::PpuRegisters[nes_ppu::PpuMask] = value; return;
+    case 0x2003: nes_ppu::PpuRegisters[nes_ppu::PpuSpriteAddress] = value; return;
     case 0x2004: nes_ppu::WriteSpriteData(value); return;
     case 0x2005: nes_ppu::WriteScroll(value); return;
     case 0x2006: nes_ppu::WriteAddress(value); return;

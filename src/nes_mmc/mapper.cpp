@@ -81,7 +81,7 @@ void MapChr8K(uint16_t, uint8_t bank) {
 
 void SetMirroring(int value) {
   nes::Mirroring = value;
-  nes::MirrorOffset = 1024 << value;
+  nes::MirrorOffset = nes::MirrorOffsetOf(value);
 }
 
 void ResetBanks() {

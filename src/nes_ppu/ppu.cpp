@@ -15,18 +15,18 @@ uint8_t ScrollY = 0;
 uint8_t ScrollChanged = 0;
 
 namespace {
-uint16_t Step() { return (PpuRegisters[0] & 0x04) ? 32 : 1; }
+uint16_t Step() { return (PpuRegisters[PpuControl] & ControlStep32) ? 32 : 1; }
 }  // namespace
 
 uint8_t ReadStatus() {
-  uint8_t status = PpuRegisters[2];
-  PpuRegisters[2] &= 0x3F;
+  uint8_t status = PpuRegisters[PpuStatus];
+  PpuRegisters[PpuStatus] &= static_cast<uint8_t>(~(StatusVblank | StatusSpriteZeroHit));
   return status;
 }
 
 void WriteSpriteData(uint8_t value) {
-  nes::SpriteMemory[PpuRegisters[3]] = value;
-  PpuRegisters[3] = static_cast<uint8_t>(PpuRegisters[3] + 1);
+  nes::SpriteMemory[PpuRegisters[PpuSpriteAddress]] = value;
+  PpuRegisters[PpuSpriteAddress] = static_cast<uint8_t>(PpuRegisters[PpuSpriteAddress] + 1);
 }
 
 void WriteScroll(uint8_t value) {

@@ -6,7 +6,24 @@
 
 namespace nes_ppu {
 
-extern uint8_t PpuRegisters[4];  // control, mask, status, sprite-memory address
+extern uint8_t PpuRegisters[4];  // $2000-$2003, by the indexes below
+
+enum PpuRegister : int { PpuControl = 0, PpuMask = 1, PpuStatus = 2, PpuSpriteAddress = 3 };
+
+// Control ($2000) bits.
+constexpr uint8_t ControlNametable = 0x03;           // base nametable: $2000 + $400 x n
+constexpr uint8_t ControlStep32 = 0x04;              // $2007 steps the address by 32 instead of 1
+constexpr uint8_t ControlSpritePatterns = 0x08;      // 8x8 sprite patterns at $1000 instead of $0000
+constexpr uint8_t ControlBackgroundPatterns = 0x10;  // background patterns at $1000 instead of $0000
+constexpr uint8_t ControlTallSprites = 0x20;         // 8x16 sprites instead of 8x8
+constexpr uint8_t ControlSpriteZeroNmi = 0x40;       // an NMI on the sprite-0 line
+constexpr uint8_t ControlVblankNmi = 0x80;           // an NMI at vertical blank
+// Mask ($2001) bits; no other bit has an effect.
+constexpr uint8_t MaskShowBackground = 0x08;
+constexpr uint8_t MaskShowSprites = 0x10;
+// Status ($2002) bits, set by the frame step and cleared by a $2002 read.
+constexpr uint8_t StatusSpriteZeroHit = 0x40;
+constexpr uint8_t StatusVblank = 0x80;
 extern uint16_t VramAddress;
 extern uint8_t VramFirstRead;
 extern uint8_t ScrollToggle;

@@ -112,8 +112,8 @@ inline const uint64_t* DecodedTile(unsigned palette, unsigned tile, const uint8_
 
 void RenderBackground(int first, int end) {
   if (!LineTable[0]) return;
-  const uint8_t control = PpuRegisters[0];
-  if (!(PpuRegisters[1] & 0x08)) {
+  const uint8_t control = PpuRegisters[PpuControl];
+  if (!(PpuRegisters[PpuMask] & MaskShowBackground)) {
     FillLines(first, end);
     return;
   }
@@ -124,7 +124,7 @@ void RenderBackground(int first, int end) {
   // table's four 1 KB windows.
   uint32_t colours[4];
   for (unsigned p = 0; p < 4; ++p) colours[p] = Load4(PaletteRam + 4 * p);
-  const unsigned patternBase = (control & 0x10) ? 0x1000 : 0;
+  const unsigned patternBase = (control & ControlBackgroundPatterns) ? 0x1000 : 0;
   const uint8_t* patterns[4];
   for (unsigned w = 0; w < 4; ++w) patterns[w] = nes::ChrWindows[(patternBase >> 10) + w] + patternBase;
 
@@ -132,7 +132,7 @@ void RenderBackground(int first, int end) {
   const int y = ScrollY + first;
   int fine = y & 7;
   unsigned row = static_cast<unsigned>(y >> 3);
-  unsigned table = 0x2000 + 0x400 * (control & 3);
+  unsigned table = 0x2000 + 0x400 * (control & ControlNametable);
   int line = first;
   int lines = 8 - fine;
   const unsigned firstColumn = ScrollX >> 3;
@@ -175,9 +175,9 @@ void RenderBackground(int first, int end) {
 
 void RenderSprites(int first, int end) {
   if (!LineTable[0]) return;
-  const uint8_t control = PpuRegisters[0];
-  const int height = (control & 0x20) ? 16 : 8;
-  const int patternBase = (control & 0x08) ? 0x1000 : 0;
+  const uint8_t control = PpuRegisters[PpuControl];
+  const int height = (control & ControlTallSprites) ? 16 : 8;
+  const int patternBase = (control & ControlSpritePatterns) ? 0x1000 : 0;
   first = std::max(first, 0);
 
   for (int n = 63; n >= 0; --n) {
@@ -228,7 +228,7 @@ void RenderBand(int first, int last) {
   } else {
     FillLines(first, end);
   }
-  if (SpriteLayerOn && (PpuRegisters[1] & 0x10)) RenderSprites(first, end);
+  if (SpriteLayerOn && (PpuRegisters[PpuMask] & MaskShowSprites)) RenderSprites(first, end);
 }
 
 }  // namespace nes_ppu

@@ -7,6 +7,19 @@ namespace nes_ppu {
 extern uint8_t BackgroundLayerOn;
 extern uint8_t SpriteLayerOn;
 
+// The ends of a band, inclusive or not:
+// - RenderBand(first, last) draws the band of lines first..last, both
+//   included: their background, and sprites over it through line last + 1
+//   (the next band draws over that line again); with the background switched
+//   off, by the layer key or mask bit 3, lines first..last + 1 are filled
+//   with $3E. It calls the two below with end = last + 1.
+// - RenderBackground(first, end): tile rows are drawn while the current line
+//   is below end, so lines first..end - 1, except that the first tile row is
+//   always drawn whole and may reach up to seven lines past end - 1. With
+//   the background hidden (mask bit 3 clear) lines first..end, end included,
+//   are filled with $3E.
+// - RenderSprites(first, end): sprite rows on lines first..end, end included.
+// Nothing is ever drawn below line 239, the frame buffer's last line.
 void RenderBackground(int first, int end);
 void RenderSprites(int first, int end);
 void RenderBand(int first, int last);

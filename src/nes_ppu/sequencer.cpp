@@ -76,24 +76,24 @@ void PumpMessages() {
 }
 
 uint8_t ScanlineStep() {
-  Scanline = Scanline >= 243 ? 0 : Scanline + 1;  // lines 0-243
+  Scanline = Scanline >= FrameLines - 1 ? 0 : Scanline + 1;  // lines 0 to FrameLines - 1
   uint8_t result = Vc6502::IntNone;
   snd::LengthCounterStep();
   if (Scanline == 0) {
-    PpuRegisters[2] &= 0x80;
+    PpuRegisters[PpuStatus] &= StatusVblank;
     BandStart = 0;
     SpriteZeroLine = nes::SpriteMemory[0] + 8;
-  } else if (Scanline == 238) {
+  } else if (Scanline == LastDrawnLine) {
     if (FrameSkipCounter != 0) {
       --FrameSkipCounter;
     } else {
-      RenderBand(BandStart, 238);
-      BandStart = 239;
+      RenderBand(BandStart, LastDrawnLine);
+      BandStart = LastDrawnLine + 1;
       FrameSkipCounter = FrameSkip;
       PresentFrame();
     }
   }
-  if (Scanline <= 238) {
+  if (Scanline <= LastDrawnLine) {
     if (ScrollChanged) {
       if (FrameSkipCounter == 0) RenderBand(BandStart, Scanline - 1);
       ScrollX = PendingScrollX;
@@ -101,15 +101,15 @@ uint8_t ScanlineStep() {
       BandStart = Scanline;
       ScrollChanged = 0;
     }
-    if ((PpuRegisters[1] & 0x10) && Scanline == SpriteZeroLine) {
-      PpuRegisters[2] |= 0x40;
-      if (PpuRegisters[0] & 0x40) result = Vc6502::IntNmi;
+    if ((PpuRegisters[PpuMask] & MaskShowSprites) && Scanline == SpriteZeroLine) {
+      PpuRegisters[PpuStatus] |= StatusSpriteZeroHit;
+      if (PpuRegisters[PpuControl] & ControlSpriteZeroNmi) result = Vc6502::IntNmi;
     }
-  } else if (Scanline == 240) {
+  } else if (Scanline == VblankLine) {
     ++FrameNumber;
     input::PollJoypads();
-    PpuRegisters[2] = static_cast<uint8_t>((PpuRegisters[2] & 0xBF) | 0x80);
-    if (PpuRegisters[0] & 0x80) result = Vc6502::IntNmi;
+    PpuRegisters[PpuStatus] = static_cast<uint8_t>((PpuRegisters[PpuStatus] & ~StatusSpriteZeroHit) | StatusVblank);
+    if (PpuRegisters[PpuControl] & ControlVblankNmi) result = Vc6502::IntNmi;
     ResumedInPump = 0;
     PumpMessages();
     front::CountFrame();

@@ -5,6 +5,12 @@
 
 namespace nes_ppu {
 
+// The lines of a frame: 0-238 are drawn (the last band closes on 238),
+// vertical blank begins on 240, and 239-243 do nothing more than every line.
+constexpr int FrameLines = 244;
+constexpr int LastDrawnLine = 238;
+constexpr int VblankLine = 240;
+
 extern int Scanline;
 extern int BandStart;
 extern int FrameSkip;

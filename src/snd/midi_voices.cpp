@@ -96,8 +96,7 @@ void SoundOpen(void* /*instance*/, int rate, int /*bufferCount*/) {
     VoiceLevel[v] = 0;
     HeldNote[v] = 0;
   }
-  // Rates above 8192 would ask for sampled output, which no caller uses.
-  if (rate <= 8192) MidiOpen();
+  if (rate <= MidiRateLimit) MidiOpen();
 }
 
 void SoundClose() {

@@ -21,6 +21,12 @@ struct NoteEntry {
 };
 extern const NoteEntry* const NoteTable;  // 4096 entries, by frequency div 3
 
+// A rate of MidiRateLimit or less opens the MIDI voices (a higher one would
+// ask for sampled output, which nothing uses); the buffer count is not used.
+// A cartridge opens the output with MidiRate and MidiBuffers.
+constexpr int MidiRateLimit = 8192;
+constexpr int MidiRate = 44;
+constexpr int MidiBuffers = 255;
 void SoundOpen(void* instance, int rate, int bufferCount);
 void SoundClose();
 void SoundSetFrequency(int voice, int hertz);

@@ -9,7 +9,8 @@ extern int LengthDivider;
 extern const int LengthTable[16];
 
 void SoundWrite(uint16_t address, uint8_t value);
-// Runs on every scanline; the counters count once in 244 of them.
+// Runs on every scanline; the counters count once in a frame's lines
+// (nes_ppu::FrameLines of them).
 void CountLengths();
 inline void LengthCounterStep() {
   if (--LengthDivider > 0) return;
