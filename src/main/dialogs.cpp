@@ -28,14 +28,14 @@ platform::DialogTemplate MakeInfoTemplate() {
   t.Style = DialogStyle;
   t.Controls = {
       {InfoOkButton, ControlKind::PushButton, "Ok", 40, 92, 40, 12},
-      {-1, ControlKind::GroupBox, "Rom Info", 6, 7, 110, 81},
-      {7, ControlKind::Static, "Rom size:", 12, 18, 100, 8},
-      {8, ControlKind::Static, "Vrom size", 12, 28, 100, 8},
-      {9, ControlKind::Static, "Using Memory Mapper ", 12, 37, 100, 8},
-      {12, ControlKind::Static, "Battery", 12, 46, 100, 8},
-      {13, ControlKind::Static, "Trainer", 12, 55, 100, 8},
-      {11, ControlKind::Static, "Mirroring", 12, 65, 100, 8},
-      {10, ControlKind::Static, "Four Screen :", 12, 74, 100, 8},
+      {InfoGroupBox, ControlKind::GroupBox, "Rom Info", 6, 7, 110, 81},
+      {InfoRomSize, ControlKind::Static, "Rom size:", 12, 18, 100, 8},
+      {InfoVromSize, ControlKind::Static, "Vrom size", 12, 28, 100, 8},
+      {InfoMapper, ControlKind::Static, "Using Memory Mapper ", 12, 37, 100, 8},
+      {InfoBattery, ControlKind::Static, "Battery", 12, 46, 100, 8},
+      {InfoTrainer, ControlKind::Static, "Trainer", 12, 55, 100, 8},
+      {InfoMirroring, ControlKind::Static, "Mirroring", 12, 65, 100, 8},
+      {InfoFourScreen, ControlKind::Static, "Four Screen :", 12, 74, 100, 8},
   };
   return t;
 }
@@ -53,10 +53,10 @@ platform::DialogTemplate MakeAboutTemplate() {
   t.FontWeight = 700;
   t.Style = DialogStyle;
   t.Controls = {
-      {1, ControlKind::GroupBox, "Farsk", 4, 0, 128, 80},
-      {2, ControlKind::CentredStatic, "Farsk\nversion 0.1.2", 8, 12, 88, 36},
-      {3, ControlKind::Static, "Farsk (c) 1999", 12, 52, 80, 8},
-      {-1, ControlKind::Static, "Contact: the Farsk developers", 8, 68, 92, 8},
+      {AboutGroupBox, ControlKind::GroupBox, "Farsk", 4, 0, 128, 80},
+      {AboutVersion, ControlKind::CentredStatic, "Farsk\nversion 0.1.2", 8, 12, 88, 36},
+      {AboutCopyright, ControlKind::Static, "Farsk (c) 1999", 12, 52, 80, 8},
+      {AboutContact, ControlKind::Static, "Contact: the Farsk developers", 8, 68, 92, 8},
       {AboutOkButton, ControlKind::PushButton, "OK", 48, 84, 40, 12},
   };
   return t;
@@ -66,16 +66,16 @@ const char* YesNo(bool yes) { return yes ? "Yes" : "No"; }
 
 void SetInfoTexts(platform::Window* dialog) {
   using platform::SetDlgItemText;
-  SetDlgItemText(dialog, -1, nes::RomFileName);
-  SetDlgItemText(dialog, 9,
+  SetDlgItemText(dialog, InfoGroupBox, nes::RomFileName);
+  SetDlgItemText(dialog, InfoMapper,
                  nes::MapperNumber == 0 ? std::string("Not using any memory mapper")
                                         : "Using memory mapper " + std::to_string(nes::MapperNumber));
-  SetDlgItemText(dialog, 7, "Rom Size :" + std::to_string(nes::RomHeader[4] * 16) + " Kb");
-  SetDlgItemText(dialog, 8, "VRom Size :" + std::to_string(nes::RomHeader[5] * 8) + " Kb");
-  SetDlgItemText(dialog, 11, std::string("Mirroring : ") + YesNo(nes::Mirroring != 0));
-  SetDlgItemText(dialog, 12, std::string("Battery : ") + YesNo(nes::RomControl1 & 2));
-  SetDlgItemText(dialog, 13, std::string("Trainer : ") + YesNo(nes::RomControl1 & 4));
-  SetDlgItemText(dialog, 10, (nes::RomControl1 & 8) ? "FourScreen : Yes" : "Four Screen : No");
+  SetDlgItemText(dialog, InfoRomSize, "Rom Size :" + std::to_string(nes::RomHeader[4] * 16) + " Kb");
+  SetDlgItemText(dialog, InfoVromSize, "VRom Size :" + std::to_string(nes::RomHeader[5] * 8) + " Kb");
+  SetDlgItemText(dialog, InfoMirroring, std::string("Mirroring : ") + YesNo(nes::Mirroring != 0));
+  SetDlgItemText(dialog, InfoBattery, std::string("Battery : ") + YesNo(nes::RomControl1 & nes::HeaderBattery));
+  SetDlgItemText(dialog, InfoTrainer, std::string("Trainer : ") + YesNo(nes::RomControl1 & nes::HeaderTrainer));
+  SetDlgItemText(dialog, InfoFourScreen, (nes::RomControl1 & nes::HeaderFourScreen) ? "FourScreen : Yes" : "Four Screen : No");
 }
 
 // Both dialogs close the same way: the main window comes back, the dialog

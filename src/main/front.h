@@ -31,7 +31,25 @@ extern const char* const DebugClassName;  // "Debug Window Class"
 
 // Dialog resources.
 enum Dialog : int { AboutDialogId = 100, InfoDialogId = 103 };
-enum DialogItem : int { InfoOkButton = 3000, AboutOkButton = 1000 };
+enum DialogItem : int {
+  // The Info dialog: its button, the group box that shows the file's name,
+  // and the lines of the header's facts.
+  InfoOkButton = 3000,
+  InfoGroupBox = -1,
+  InfoRomSize = 7,
+  InfoVromSize = 8,
+  InfoMapper = 9,
+  InfoFourScreen = 10,
+  InfoMirroring = 11,
+  InfoBattery = 12,
+  InfoTrainer = 13,
+  // The About dialog.
+  AboutOkButton = 1000,
+  AboutGroupBox = 1,
+  AboutVersion = 2,
+  AboutCopyright = 3,
+  AboutContact = -1,
+};
 
 // Menu resource "101".
 std::vector<platform::MenuItem> MainMenu();

@@ -170,7 +170,7 @@ intptr_t DialogBox(const DialogTemplate& t, Window* owner, WindowProc proc) {
     left = AddClamped(owner->Left, x(t.X));
     top = AddClamped(owner->Top, y(t.Y));
   }
-  Window* dialog = CreateWindow("#32770", t.Caption, left, top, x(t.Width), y(t.Height), owner, t.Resource, proc);
+  Window* dialog = CreateWindow(DialogClassName, t.Caption, left, top, x(t.Width), y(t.Height), owner, t.Resource, proc);
   dialog->IsDialog = true;
   Dialogs[dialog] = DialogState{};
   DialogGuard guard{dialog};

@@ -62,6 +62,8 @@ struct WindowClass {
   std::string MenuName;     // empty: none
 };
 constexpr uint32_t ClassHorizontalRedraw = 0x2, ClassVerticalRedraw = 0x1;
+// The class of the windows that DialogBox creates for its dialogs.
+inline constexpr char DialogClassName[] = "#32770";
 constexpr int ColorWindowFrame = 6, ColorButtonFace = 15;
 
 struct Window {

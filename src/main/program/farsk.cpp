@@ -16,12 +16,11 @@
 #include "platform/midi.h"
 #include "platform/qt/qt_backend.h"
 
-#ifdef FARSK_WITH_FLUIDSYNTH
+#ifdef FARSK_HAVE_FLUIDSYNTH
 #include "platform/fluidsynth/fluidsynth_sink.h"
-#define FARSK_SOUND 1
 #endif
 
-#ifdef FARSK_WITH_SDL
+#ifdef FARSK_HAVE_SDL
 #include "platform/sdl/sdl_gamepads.h"
 #endif
 
@@ -47,14 +46,14 @@ int main(int argc, char** argv) {
   // message loop).
   auto* backend = new platform::QtBackend;
   platform::SetBackend(backend);
-#ifdef FARSK_SOUND
+#ifdef FARSK_HAVE_FLUIDSYNTH
   auto* sink = new platform::FluidSynthSink;
   if (playMode) {
     sink->OnOpenFailed = [](const std::string& why) { std::fprintf(stderr, "farsk: sound is off: %s\n", why.c_str()); };
   }
   platform::SetMidiSink(sink);
 #endif
-#ifdef FARSK_WITH_SDL
+#ifdef FARSK_HAVE_SDL
   platform::SetGamepads(new platform::SdlGamepads);
 #endif
   nes_ppu::RealTime = line.RealTime;

@@ -738,7 +738,7 @@ void QtBackend::WindowCreated(Window& window) {
   n->Owner = &window;
   window.Native = n;
   QWidget* parent = window.Parent ? Client(window.Parent) : nullptr;
-  if (window.ClassName == "#32770") {
+  if (window.ClassName == DialogClassName) {
     auto* dialog = new DialogWidget(window.Parent ? Widget(window.Parent) : nullptr, &window);
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint);
