@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   bool started = false;
   try {
-    started = nes::PrepareCartridge(Rom);
+    started = static_cast<bool>(nes::PrepareCartridge(Rom));
   } catch (const platform::IoError& e) {
     if (!battery || Readable(FileKind)) farsk_fuzz::Fail("a readable battery file, or none, raised an error");
     if (Odd(FileKind) && e.Reason() != platform::NotRegularFile) farsk_fuzz::Fail("an odd battery file gave another reason");

@@ -378,9 +378,10 @@ namespace {
 // Loads and starts one cartridge; false with the reason in result.
 bool Prepare(const std::string& rom, RunResult& result) {
   try {
-    if (nes::PrepareCartridge(rom)) return true;
+    const nes::CartridgeStart start = nes::PrepareCartridge(rom);
+    if (start) return true;
     result.ExitCode = 2;
-    result.Error = rom + ": " + nes::NotStartedReason();
+    result.Error = rom + ": " + start.Reason();
   } catch (const platform::IoError& e) {
     result.ExitCode = 2;
     result.Error = e.File() + ": " + e.Reason();

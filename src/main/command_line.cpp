@@ -50,8 +50,9 @@ void OpenAtStart(const std::string& file) {
     // The folder stays as it was; the file is still opened by its full path.
   }
   try {
-    if (!nes::PrepareCartridge(path)) {
-      std::fprintf(stderr, "farsk: %s: %s\n", file.c_str(), nes::NotStartedReason().c_str());
+    const nes::CartridgeStart start = nes::PrepareCartridge(path);
+    if (!start) {
+      std::fprintf(stderr, "farsk: %s: %s\n", file.c_str(), start.Reason().c_str());
       return;
     }
     Resume();

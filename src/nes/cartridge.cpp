@@ -39,7 +39,10 @@ void ResetMachine() {
   Vc6502::CpuReset(Vc6502::Cpu);
 }
 
-bool StartCartridge() {
+namespace {
+
+// StartCartridge, telling why a cartridge could not be started.
+CartridgeStart::Outcome Start() {
   SetPrgWindow(3, Biased(SaveRam, 0x6000));
   MayWriteBattery = false;
   if (RomControl1 & HeaderBattery) {
@@ -55,26 +58,33 @@ bool StartCartridge() {
   // loaded but is not started, like one of an unsupported mapper.
   if (PrgCount == 0) {
     MapperInstalled = false;
-    return false;
+    return CartridgeStart::NoPrgRom;
   }
   MapperInstalled = nes_mmc::SelectMapper(MapperNumber);
-  return MapperInstalled;
+  return MapperInstalled ? CartridgeStart::Started : CartridgeStart::UnsupportedMapper;
 }
 
-bool PrepareCartridge(const std::string& path) {
+}  // namespace
+
+bool StartCartridge() { return Start() == CartridgeStart::Started; }
+
+std::string CartridgeStart::Reason() const {
+  switch (Result) {
+    case Started: return "";
+    case NotINes: return "Unknown file format (not an iNES cartridge)";
+    case NoPrgRom: return "the cartridge has no PRG-ROM and cannot be started";
+    case UnsupportedMapper: return "mapper " + std::to_string(Mapper) + " is not supported";
+  }
+  return "";
+}
+
+CartridgeStart PrepareCartridge(const std::string& path) {
   CloseCartridge();
-  if (!LoadINes(path)) return false;
+  if (!LoadINes(path)) return {CartridgeStart::NotINes, 0};
   snd::SoundOpen(nullptr, snd::MidiRate, snd::MidiBuffers);
-  if (!StartCartridge()) return false;
-  ResetMachine();
-  return true;
-}
-
-std::string NotStartedReason() {
-  // The loader has shown its "Unknown file format" box for such a file.
-  if (!CartridgeLoaded()) return "Unknown file format (not an iNES cartridge)";
-  if (PrgCount == 0) return "the cartridge has no PRG-ROM and cannot be started";
-  return "mapper " + std::to_string(MapperNumber) + " is not supported";
+  const CartridgeStart start{Start(), MapperNumber};
+  if (start) ResetMachine();
+  return start;
 }
 
 void OpenCartridge(const std::string& path) {

@@ -5,15 +5,28 @@
 
 namespace nes {
 
+// Whether a cartridge was started and, when it was not, why.
+struct CartridgeStart {
+  enum Outcome {
+    Started,
+    NotINes,            // the loader rejected the file ("Unknown file format" was shown); nothing is loaded
+    NoPrgRom,           // loaded, but without a reset vector to run from
+    UnsupportedMapper,  // loaded, with a mapper number that no board has
+  };
+  Outcome Result = Started;
+  int Mapper = 0;  // the cartridge's mapper number, when it was loaded
+
+  explicit operator bool() const { return Result == Started; }
+  // One line for a person: "" when started.
+  std::string Reason() const;
+};
+
 void ResetMachine();
 void OpenCartridge(const std::string& path);
-// Loads and starts a cartridge without running it; false when the loader
-// rejected the file or the mapper is not supported. OpenCartridge is this
-// followed by Running := 1 and the run loop.
-bool PrepareCartridge(const std::string& path);
-// Why the last PrepareCartridge did not start its cartridge, in words:
-// not an iNES file, no PRG-ROM, or an unsupported mapper.
-std::string NotStartedReason();
+// Loads and starts a cartridge without running it. OpenCartridge is this
+// followed, when it started, by Running := 1 and the run loop. I/O failures
+// raise platform::IoError.
+CartridgeStart PrepareCartridge(const std::string& path);
 void CloseCartridge();
 void FreeCartridge();
 bool StartCartridge();

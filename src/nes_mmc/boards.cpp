@@ -1,50 +1,45 @@
-// The table of supported boards.
+// The table of supported boards: the only place that says which iNES
+// mapper numbers a cartridge may have, and what each one installs.
 #include "nes_mmc/boards.h"
 
 namespace nes_mmc {
 
+namespace {
+
+// In ascending order of number.
+constexpr Board BoardTable[] = {
+    {0, "NROM (no mapper)", nullptr, IgnoreWrite},
+    {1, "MMC1", Mmc1Reset, Mmc1Write},
+    {2, "UNROM", nullptr, Mapper2Write},
+    {3, "CNROM", nullptr, Mapper3Write},
+    {4, "MMC3", Mmc3Reset, Mmc3Write},
+    {5, "MMC5", nullptr, Mapper5Write},
+    {6, "mapper 6 (writes ignored)", nullptr, IgnoreWrite},
+    {7, "AOROM", Mapper7Init, Mapper7Write},
+    {8, "FFE (mapper 8)", Mapper8Init, Mapper8Write},
+    {9, "MMC2", Mapper9Init, Mapper9Write},
+    {10, "MMC4", nullptr, Mapper10Write},
+    {11, "Color Dreams", nullptr, Mapper11Write},
+    {15, "mapper 15", Mapper15Init, Mapper15Write},
+    {16, "Bandai", Mapper16Init, Mapper16Write},
+    {17, "FFE F8xxx (mapper 17)", Mapper17Init, Mapper17Write},
+    {18, "Jaleco", Mapper18Init, Mapper18Write},
+    {19, "Namco 106", Mapper19Init, Mapper19Write},
+    {21, "Konami VRC (mapper 21)", Mapper21Init, Mapper21Write},
+    {22, "Konami VRC (mapper 22)", Mapper22Init, Mapper21Write},
+    {33, "Taito TC0190", nullptr, Mapper33Write},
+    {34, "BNROM / Nina-1", nullptr, Mapper34Write},
+};
+
+}  // namespace
+
+constinit const std::span<const Board> Boards(BoardTable);
+
 const Board* FindBoard(int number) {
-  static const Board Mmc1{Mmc1Reset, Mmc1Write};
-  static const Board Mmc3{Mmc3Reset, Mmc3Write};
-  static const Board Unrom{nullptr, Mapper2Write};
-  static const Board Cnrom{nullptr, Mapper3Write};
-  static const Board Mmc5{nullptr, Mapper5Write};
-  static const Board Aorom{Mapper7Init, Mapper7Write};
-  static const Board Ffe8{Mapper8Init, Mapper8Write};
-  static const Board Mmc2{Mapper9Init, Mapper9Write};
-  static const Board Mmc4{nullptr, Mapper10Write};
-  static const Board ColorDreams{nullptr, Mapper11Write};
-  static const Board Board15{Mapper15Init, Mapper15Write};
-  static const Board Bandai{Mapper16Init, Mapper16Write};
-  static const Board Ffe17{Mapper17Init, Mapper17Write};
-  static const Board Jaleco{Mapper18Init, Mapper18Write};
-  static const Board Namco{Mapper19Init, Mapper19Write};
-  static const Board Vrc21{Mapper21Init, Mapper21Write};
-  static const Board Vrc22{Mapper22Init, Mapper21Write};
-  static const Board Taito{nullptr, Mapper33Write};
-  static const Board Bnrom{nullptr, Mapper34Write};
-  switch (number) {
-    case 1: return &Mmc1;
-    case 2: return &Unrom;
-    case 3: return &Cnrom;
-    case 4: return &Mmc3;
-    case 5: return &Mmc5;
-    case 7: return &Aorom;
-    case 8: return &Ffe8;
-    case 9: return &Mmc2;
-    case 10: return &Mmc4;
-    case 11: return &ColorDreams;
-    case 15: return &Board15;
-    case 16: return &Bandai;
-    case 17: return &Ffe17;
-    case 18: return &Jaleco;
-    case 19: return &Namco;
-    case 21: return &Vrc21;
-    case 22: return &Vrc22;
-    case 33: return &Taito;
-    case 34: return &Bnrom;
-    default: return nullptr;
+  for (const Board& board : Boards) {
+    if (board.Number == number) return &board;
   }
+  return nullptr;
 }
 
 }  // namespace nes_mmc

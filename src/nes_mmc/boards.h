@@ -1,4 +1,5 @@
-// Init and write handlers of the boards other than mapper 0.
+// Init and write handlers of the boards; the table of boards (mapper.h)
+// names them.
 #pragma once
 #include <cstdint>
 

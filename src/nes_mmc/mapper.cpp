@@ -92,18 +92,11 @@ void ResetBanks() {
   ChrBankMask = nes::ChrCount - 1;
 }
 
-bool MapperSupported(int number) {
-  return number == 0 || number == 6 || FindBoard(number) != nullptr;
-}
+bool MapperSupported(int number) { return FindBoard(number) != nullptr; }
 
 bool SelectMapper(int number) {
   IrqEnabled = 0;
   IrqCounter = 0;
-  if (number == 0 || number == 6) {
-    ResetBanks();
-    MapperWrite = IgnoreWrite;
-    return true;
-  }
   const Board* board = FindBoard(number);
   if (!board) return false;
   ResetBanks();

@@ -2,6 +2,7 @@
 // The board handlers live in files of their own (one per board group).
 #pragma once
 #include <cstdint>
+#include <span>
 
 namespace nes_mmc {
 
@@ -28,21 +29,30 @@ void MapChr8K(uint16_t address, uint8_t bank);
 void SetMirroring(int value);
 
 void ResetBanks();
-// Installs the board for an iNES mapper number; false for an unsupported one.
+// Installs the board of an iNES mapper number from the table below:
+// ResetBanks, the board's init, its write handler; false, with nothing
+// installed, for a number the table does not have.
 bool SelectMapper(int number);
 bool MapperSupported(int number);
 
 // The handler that ignores every write (mapper 0 and mapper 6).
 void IgnoreWrite(uint16_t address, uint8_t value);
 
-// One board: an optional init run after ResetBanks, and its write handler.
+// One supported board: its iNES mapper number, a name for people, an init
+// run after ResetBanks (nullptr: none) and its write handler.
 struct Board {
+  int Number;
+  const char* Name;
   void (*Init)();
   WriteHandler Write;
 };
 
-// Board lookup for supported numbers other than 0; each board group's file
-// defines its entries. Returns nullptr for numbers it does not know.
+// Every supported board, in ascending order of number (boards.cpp). It is
+// the one list of supported numbers: SelectMapper, MapperSupported and the
+// tests read it. A new board is a row here and its handlers in its group's
+// file.
+extern const std::span<const Board> Boards;
+// The row of a number; nullptr for an unsupported one.
 const Board* FindBoard(int number);
 
 }  // namespace nes_mmc

@@ -1,12 +1,8 @@
 // Bank primitives, mirroring, the default mapping and mapper selection.
-#include <cstdio>
+#include <algorithm>
+#include <vector>
 
-#include <filesystem>
-#include <fstream>
-
-#include "runner.h"
 #include "synthetic_cart.h"
-#include "temp_folder.h"
 
 namespace mmc_test {
 namespace {
@@ -165,34 +161,37 @@ TEST_P(Supported, SelectMapperInstalls) {
   nes_mmc::IrqCounter = 5;
   ASSERT_TRUE(nes_mmc::SelectMapper(GetParam()));
   EXPECT_TRUE(nes_mmc::MapperSupported(GetParam()));
-  EXPECT_NE(nes_mmc::MapperWrite, nullptr);
+  EXPECT_EQ(nes_mmc::MapperWrite, nes_mmc::FindBoard(GetParam())->Write) << "the board's own handler";
   EXPECT_EQ(nes_mmc::IrqEnabled, 0);
   EXPECT_EQ(nes_mmc::IrqCounter, 0);
   for (uint16_t base = 0x8000; base >= 0x8000; base += 0x2000) EXPECT_GE(PrgBankAt(base), 0) << Hex(base);
   for (uint16_t base = 0; base < 0x2000; base += 0x400) EXPECT_GE(ChrBankAt(base), 0) << Hex(base);
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, Supported,
-                         testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 21, 22, 33, 34));
+std::vector<int> TableNumbers() {
+  std::vector<int> numbers;
+  for (const nes_mmc::Board& board : nes_mmc::Boards) numbers.push_back(board.Number);
+  return numbers;
+}
 
-// The runner refuses a cartridge of an unsupported board without running it.
-TEST(UnsupportedCartridge, RunnerSaysMapperIsNotSupported) {
-  farsk_test::TempFolder folder;
-  std::filesystem::path rom = folder / "board13.nes";
-  {
-    std::ofstream out(rom, std::ios::binary);
-    const unsigned char header[16] = {'N', 'E', 'S', 0x1A, 1, 1, 0xD0, 0x00};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    std::string body(16384 + 8192, '\xEA');
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
+INSTANTIATE_TEST_SUITE_P(Numbers, Supported, testing::ValuesIn(TableNumbers()));
+
+// The board table is the list of supported numbers that the selection and
+// the other tests read: it holds exactly the documented boards, in order,
+// each with a name and a write handler, and nothing else is supported.
+TEST(BoardList, HoldsExactlyTheSupportedNumbers) {
+  const std::vector<int> documented = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 21, 22, 33, 34};
+  EXPECT_EQ(TableNumbers(), documented);
+  for (const nes_mmc::Board& board : nes_mmc::Boards) {
+    EXPECT_NE(board.Write, nullptr) << board.Number;
+    EXPECT_NE(std::string(board.Name), "") << board.Number;
+    EXPECT_EQ(nes_mmc::FindBoard(board.Number), &board) << board.Number;
   }
-  farsk_tools::RunOptions options;
-  options.Rom = rom.string();
-  options.Frames = 5;
-  farsk_tools::RunResult result = farsk_tools::Run(options);
-  EXPECT_EQ(result.ExitCode, 2);
-  EXPECT_NE(result.Error.find("mapper 13 is not supported"), std::string::npos) << result.Error;
-  EXPECT_EQ(result.Frames, 0u);
+  for (int number = -1; number <= 256; ++number) {
+    const bool listed = std::find(documented.begin(), documented.end(), number) != documented.end();
+    EXPECT_EQ(nes_mmc::MapperSupported(number), listed) << number;
+    EXPECT_EQ(nes_mmc::FindBoard(number) != nullptr, listed) << number;
+  }
 }
 
 }  // namespace

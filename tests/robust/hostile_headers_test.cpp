@@ -13,6 +13,7 @@
 
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes_mmc/mapper.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/window.h"
 #include "runner.h"
@@ -28,11 +29,11 @@ constexpr uint64_t Frames = 3;
 constexpr size_t Prg16K = 16384;
 constexpr size_t Chr8K = 8192;
 
-// The boards a cartridge can be started with.
-bool Supported(int mapper) {
-  static const std::vector<int> boards = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 21, 22, 33, 34};
-  return std::find(boards.begin(), boards.end(), mapper) != boards.end();
-}
+// The boards a cartridge can be started with: those of the board table
+// (whose numbers the mapper tests check).
+bool Supported(int mapper) { return nes_mmc::MapperSupported(mapper); }
+
+using Outcome = nes::CartridgeStart::Outcome;
 
 // The last 8 KB of the bank-stress cartridge: its program, which survives
 // any bank switch when every 8 KB bank is a copy of it.
@@ -159,7 +160,7 @@ TEST_F(HostileHeaders, AShortFileFillsTheImagesAsFarAsItGoes) {
     auto inFile = [&](size_t at) -> uint8_t { return at < body.size() ? body[at] : 0; };
     std::string rom = folder / "Short.nes";
     WriteBytes(rom, image.Bytes);
-    ASSERT_EQ(nes::PrepareCartridge(rom), prg > 0);
+    ASSERT_EQ(nes::PrepareCartridge(rom).Result, prg > 0 ? Outcome::Started : Outcome::NoPrgRom);
     ASSERT_EQ(nes::PrgRomSize, prgBytes + 1);
     ASSERT_EQ(nes::ChrRomSize, chrBytes + 1);
     for (size_t at : {size_t{0}, size_t{8191}, body.size() / 2, body.size() - 1, body.size(), prgBytes - 1}) {
@@ -181,12 +182,11 @@ TEST_F(HostileHeaders, AShortFileFillsTheImagesAsFarAsItGoes) {
 // The program of a started board really runs: it counts its passes over the
 // mapper registers, whatever banks its own writes select.
 TEST_F(HostileHeaders, TheStressProgramRunsOnEverySupportedBoard) {
-  for (int mapper = 0; mapper < 256; ++mapper) {
-    if (!Supported(mapper)) continue;
+  for (const nes_mmc::Board& board : nes_mmc::Boards) {
     for (int chr : {0, 1, 255}) {
-      SCOPED_TRACE("mapper " + std::to_string(mapper) + ", CHR " + std::to_string(chr));
+      SCOPED_TRACE(std::string(board.Name) + ", CHR " + std::to_string(chr));
       std::string rom = folder / "Stress.nes";
-      WriteBytes(rom, Build(mapper, 2, chr, 0).Bytes);
+      WriteBytes(rom, Build(board.Number, 2, chr, 0).Bytes);
       farsk_tools::RunOptions options;
       options.Rom = rom;
       options.Frames = 6;
@@ -215,7 +215,9 @@ TEST_F(HostileHeaders, ATrainerShiftsTheImagesAndTheCartridgeStillStartsOrStaysS
       Image image = Build(mapper, prg, 1, 0x04, 512);
       std::string what = "trainer, mapper " + std::to_string(mapper) + ", PRG " + std::to_string(prg);
       Expect(image.Bytes, Supported(mapper), what);
-      ASSERT_EQ(nes::PrepareCartridge(folder / "Hostile.nes"), Supported(mapper)) << what;
+      ASSERT_EQ(nes::PrepareCartridge(folder / "Hostile.nes").Result,
+                Supported(mapper) ? Outcome::Started : Outcome::UnsupportedMapper)
+          << what;
       EXPECT_EQ(nes::PrgRom[0], 0xEA) << what;
       EXPECT_EQ(nes::PrgRom[511], 0xEA) << what;
       EXPECT_EQ(nes::PrgRom[512], StressBank()[0]) << what;

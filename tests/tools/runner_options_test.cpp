@@ -1,6 +1,9 @@
 // The runner's options: pad presses and frame counts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,26 @@ TEST(RunnerThen, ACartridgeThatCannotStartEndsTheRunWithItsName) {
   farsk_tools::RunResult result = farsk_tools::Run(options);
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_NE(result.Error.find("mapper255.nes: mapper 255 is not supported"), std::string::npos) << result.Error;
+}
+
+// The runner refuses a cartridge of an unsupported board without running it.
+TEST(UnsupportedCartridge, RunnerSaysMapperIsNotSupported) {
+  farsk_test::TempFolder folder;
+  std::filesystem::path rom = folder / "board13.nes";
+  {
+    std::ofstream out(rom, std::ios::binary);
+    const unsigned char header[16] = {'N', 'E', 'S', 0x1A, 1, 1, 0xD0, 0x00};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    std::string body(16384 + 8192, '\xEA');
+    out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  }
+  farsk_tools::RunOptions options;
+  options.Rom = rom.string();
+  options.Frames = 5;
+  farsk_tools::RunResult result = farsk_tools::Run(options);
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Error.find("mapper 13 is not supported"), std::string::npos) << result.Error;
+  EXPECT_EQ(result.Frames, 0u);
 }
 
 }  // namespace
