@@ -11,6 +11,7 @@
 #include "nes_ppu/palette.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "runner.h"
 #include "Vc6502/cpu.h"

@@ -26,6 +26,7 @@
 #include "nes/savestate.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/files.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "runner.h"
 #include "Vc6502/cpu.h"

@@ -10,6 +10,7 @@
 #include "input/joypad.h"
 #include "main/settings.h"
 #include "platform/profile.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "runner.h"
 

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/midi.h"
 #include "platform/midi_file.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"
@@ -247,7 +248,7 @@ void StartHeadless() {
   const bool started = window && front::MainWindow == window && platform::IsWindow(window);
   if (!started) backend = RunnerBackend();
   platform::SetBackend(&backend);
-  platform::SetModalDispatcher(front::DispatchGuarded);
+  front::ConnectEmulation();
   if (started) {
     // In-process callers (tests) may have drawn into a frame buffer of
     // their own in between.

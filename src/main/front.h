@@ -57,9 +57,13 @@ const platform::DialogTemplate& InfoDialogTemplate();
 const platform::DialogTemplate& AboutDialogTemplate();
 
 [[noreturn]] void Startup();
-// Startup's steps before the message loop: settings, windows, frame buffer,
-// machine, the main window shown.
+// Startup's steps before the message loop: the emulation connected, settings,
+// windows, frame buffer, machine, the main window shown.
 void StartWindows();
+// Fills the emulation's hooks (nes/hooks.h) with the front end's own
+// procedures: the main window, the guarded dispatch, the frame-rate counter
+// and the debug lines. Modal loops dispatch through the guarded dispatch too.
+void ConnectEmulation();
 void CreateWindows();
 void InitMachine();
 [[noreturn]] void MainLoop();

@@ -9,6 +9,7 @@
 #include "main/settings.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
+#include "nes/hooks.h"
 #include "nes/machine.h"
 #include "nes_ppu/palette.h"
 #include "platform/files.h"
@@ -69,8 +70,16 @@ void InitMachine() {
   nes_ppu::FillLineTable();
 }
 
-void StartWindows() {
+void ConnectEmulation() {
+  nes::FrontEnd.MainWindow = [] { return MainWindow; };
+  nes::FrontEnd.Dispatch = DispatchGuarded;
+  nes::FrontEnd.CountFrame = CountFrame;
+  nes::FrontEnd.ShowDebugLine = ShowDebugLine;
   platform::SetModalDispatcher(DispatchGuarded);
+}
+
+void StartWindows() {
+  ConnectEmulation();
   LoadSettings();
   CreateWindows();
   auto* frame = new platform::FastDib;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "main/windows.h"
+#include "nes/hooks.h"
 #include "nes/machine.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -19,7 +19,7 @@ bool LoadINes(const std::string& path) {
   std::memset(RomHeader, 0, sizeof RomHeader);
   file.Read(RomHeader, sizeof RomHeader);
   if (std::memcmp(RomHeader, "NES", 3) != 0) {
-    platform::MessageBox(front::MainWindow, "Unknown file format", "Error");
+    platform::MessageBox(FrontEnd.MainWindow(), "Unknown file format", "Error");
     file.Close();
     return false;
   }

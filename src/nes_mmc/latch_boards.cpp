@@ -3,7 +3,7 @@
 // never change while a cartridge runs.
 #include <string>
 
-#include "main/debugwindow.h"
+#include "nes/hooks.h"
 #include "nes/machine.h"
 #include "nes_mmc/boards.h"
 
@@ -18,7 +18,7 @@ void Mapper9Init() {
   MapPrg16K(0x8000, static_cast<uint8_t>(nes::PrgCount - 2));
   MapPrg16K(0xC000, static_cast<uint8_t>(nes::PrgCount - 1));
   MapPrg8K(0x8000, 0);
-  front::ShowDebugLine("mmc9 init", 3);
+  nes::FrontEnd.ShowDebugLine("mmc9 init", 3);
 }
 
 void Mapper9Write(uint16_t address, uint8_t value) {
@@ -38,7 +38,7 @@ void Mapper9Write(uint16_t address, uint8_t value) {
       break;
     case 0xF:
       SetMirroring(value & 1);
-      front::ShowDebugLine("Mirror set at mmc9 (" + std::to_string(value & 1) + ")", 3);
+      nes::FrontEnd.ShowDebugLine("Mirror set at mmc9 (" + std::to_string(value & 1) + ")", 3);
       break;
     default: break;  // $8000-$9FFF
   }
@@ -61,7 +61,7 @@ void Mapper10Write(uint16_t address, uint8_t value) {
       break;
     case 0xF:
       SetMirroring(value & 1);
-      front::ShowDebugLine("Mirror set at mmc3 (" + std::to_string(value & 1) + ")", 3);
+      nes::FrontEnd.ShowDebugLine("Mirror set at mmc3 (" + std::to_string(value & 1) + ")", 3);
       break;
     default: break;  // $8000-$9FFF
   }

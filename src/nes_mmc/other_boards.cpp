@@ -4,7 +4,7 @@
 // write and needs no code here.
 #include <string>
 
-#include "main/debugwindow.h"
+#include "nes/hooks.h"
 #include "nes/machine.h"
 #include "nes_mmc/boards.h"
 
@@ -13,7 +13,7 @@ namespace nes_mmc {
 uint8_t Mapper18Registers[5] = {};
 
 namespace {
-void ShowMirror(int bit) { front::ShowDebugLine("Mirror set at mmc9 (" + std::to_string(bit) + ")", 3); }
+void ShowMirror(int bit) { nes::FrontEnd.ShowDebugLine("Mirror set at mmc9 (" + std::to_string(bit) + ")", 3); }
 }  // namespace
 
 // UNROM: 16 KB at $8000, the last 16 KB fixed at $C000.
@@ -24,7 +24,7 @@ void Mapper2Write(uint16_t, uint8_t value) { MapPrg16K(0x8000, value); }
 void Mapper3Write(uint16_t, uint8_t value) { MapChr8K(0x0000, value); }
 
 // MMC5: no bank switching, only the report.
-void Mapper5Write(uint16_t, uint8_t) { front::ShowDebugLine("mmc5 init", 3); }
+void Mapper5Write(uint16_t, uint8_t) { nes::FrontEnd.ShowDebugLine("mmc5 init", 3); }
 
 // AOROM: 32 KB PRG; the board's mirroring bit is not followed.
 void Mapper7Init() { MapPrg32K(0x8000, 0); }

@@ -2,7 +2,7 @@
 // the line table through which the renderers draw.
 #include "nes_ppu/palette.h"
 
-#include "main/windows.h"
+#include "nes/hooks.h"
 
 namespace nes_ppu {
 
@@ -82,7 +82,7 @@ void SetPalette(int n) {
 }
 
 void PresentFrame() {
-  if (FrameBuffer) FrameBuffer->Draw(front::MainWindow, 0, 0);
+  if (FrameBuffer) FrameBuffer->Draw(nes::FrontEnd.MainWindow(), 0, 0);
 }
 
 void FillLineTable() {

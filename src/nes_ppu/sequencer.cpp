@@ -1,8 +1,7 @@
 #include "nes_ppu/sequencer.h"
 
 #include "input/joypad.h"
-#include "main/debugwindow.h"
-#include "main/front.h"
+#include "nes/hooks.h"
 #include "nes/machine.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/ppu.h"
@@ -38,7 +37,7 @@ void DispatchWaiting() {
   while (platform::PeekMessage(msg)) {
     if (msg.Message == platform::MsgQuit) continue;
     platform::TranslateMessage(msg);
-    front::DispatchGuarded(msg);
+    nes::FrontEnd.Dispatch(msg);
   }
 }
 
@@ -112,7 +111,7 @@ uint8_t ScanlineStep() {
     if (PpuRegisters[PpuControl] & ControlVblankNmi) result = Vc6502::IntNmi;
     ResumedInPump = 0;
     PumpMessages();
-    front::CountFrame();
+    nes::FrontEnd.CountFrame();
     if (ResumedInPump) result = Vc6502::IntNone;
     ResumedInPump = 0;
     if (!nes::Running) result = Vc6502::IntStop;

@@ -4,8 +4,6 @@
 // toolkit events in), DispatchMessage hands it to the window's procedure.
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,7 +159,7 @@ class Backend {
   virtual DialogBaseUnits FontBaseUnits(const Font&) { return {}; }
 };
 
-void SetBackend(Backend* backend);  // nullptr: the headless backend
+void SetBackend(Backend* backend);  // nullptr: the headless backend (platform/headless)
 Backend& CurrentBackend();
 
 // Back to the start of the process: no window, window class, dialog, queued
@@ -261,43 +259,6 @@ void ReleaseAllKeys();
 // Message boxes.
 void MessageBox(Window* owner, const std::string& text, const std::string& caption);
 
-// The headless backend keeps what the program showed so that tests and the
-// runner can look at it.
-//
-// Dialogs: when a modal dialog waits with nothing queued, the next entry of
-// DialogAnswers is called with the dialog (it may look at the controls and
-// post messages, for example a click on a button); with no answer left the
-// dialog gets MsgClose, as if its close box had been clicked. The file
-// dialog takes the next entry of FileAnswers (an empty text: cancelled); with
-// none left it is cancelled. Message boxes are recorded and confirmed at
-// once, after OnMessageBox (if set) has seen them.
-class HeadlessBackend : public Backend {
- public:
-  void Present(Window& window, const FastDib& dib, int x, int y) override;
-  void MessageBox(Window* owner, const std::string& text, const std::string& caption) override;
-  void ModalIdle(Window* modal) override;
-  bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) override;
-  void SetForeground(Window& window) override { Foreground = &window; }
-
-  std::deque<std::function<void(Window* dialog)>> DialogAnswers;
-  std::deque<std::string> FileAnswers;
-  std::vector<OpenFileOptions> FileDialogs;  // what each file dialog was asked
-  std::function<void(const std::string& text, const std::string& caption)> OnMessageBox;
-  Window* Foreground = nullptr;
-
-  struct Box {
-    Window* Owner;
-    std::string Text;
-    std::string Caption;
-  };
-  std::vector<Box> Boxes;
-  uint64_t Presents = 0;
-  Window* LastPresentWindow = nullptr;
-  std::vector<uint8_t> LastFrame;  // the pixels of the last present, top-down
-  bool KeepFrames = true;
-};
-
-HeadlessBackend& Headless();
 
 // Virtual-key codes used by the program.
 namespace vk {

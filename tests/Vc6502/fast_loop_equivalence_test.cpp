@@ -22,6 +22,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/midi.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "runner.h"
 #include "snd/midi_voices.h"

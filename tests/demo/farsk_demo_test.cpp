@@ -21,6 +21,7 @@
 #include "nes_ppu/sequencer.h"
 #include "platform/framebuffer.h"
 #include "platform/midi.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "runner.h"
 #include "snd/midi_voices.h"

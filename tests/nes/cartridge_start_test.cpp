@@ -3,13 +3,14 @@
 // it was asked to start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "nes/cartridge.h"
 #include "nes/machine.h"
-#include "platform/window.h"
+#include "platform/headless/headless_backend.h"
 #include "temp_folder.h"
 
 namespace {
@@ -18,10 +19,12 @@ using farsk_test::TempFolder;
 using farsk_test::WriteBytes;
 using Outcome = nes::CartridgeStart::Outcome;
 
+// A header and its PRG and 8 KB of CHR, every byte $EA.
 std::vector<uint8_t> Cartridge(uint8_t prg, uint8_t flags6, uint8_t flags7 = 0, const char* signature = "NES") {
-  std::vector<uint8_t> file = {static_cast<uint8_t>(signature[0]), static_cast<uint8_t>(signature[1]),
-                               static_cast<uint8_t>(signature[2]), 0x1A, prg, 1, flags6, flags7, 0, 0, 0, 0, 0, 0, 0, 0};
-  file.resize(file.size() + prg * 16384u + 8192u, 0xEA);
+  std::vector<uint8_t> file(16 + prg * 16384u + 8192u, 0xEA);
+  const uint8_t header[16] = {static_cast<uint8_t>(signature[0]), static_cast<uint8_t>(signature[1]),
+                              static_cast<uint8_t>(signature[2]), 0x1A, prg, 1, flags6, flags7};
+  std::copy(header, header + 16, file.begin());
   return file;
 }
 
@@ -53,7 +56,9 @@ TEST_P(CartridgeStart, SaysWhetherAndWhyNot) {
   EXPECT_EQ(start.Result, c.Result);
   EXPECT_EQ(static_cast<bool>(start), c.Result == Outcome::Started);
   EXPECT_EQ(start.Reason(), c.Reason);
-  if (c.Result != Outcome::NotINes) EXPECT_EQ(start.Mapper, c.Mapper);
+  if (c.Result != Outcome::NotINes) {
+    EXPECT_EQ(start.Mapper, c.Mapper);
+  }
 
   EXPECT_EQ(nes::CartridgeLoaded(), c.Result != Outcome::NotINes);
   EXPECT_EQ(nes::CartridgeReady(), c.Result == Outcome::Started);

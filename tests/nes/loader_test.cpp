@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "main/windows.h"
+#include "fixtures/test_front_end.h"
 #include "nes/cartridge.h"
 #include "nes/loader.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
 #include "platform/files.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
@@ -114,12 +115,17 @@ TEST(Loader, LowerCaseSignatureIsRejectedWithTheMessageBox) {
   file[1] = 'e';
   file[2] = 's';
   std::string path = WriteFile(folder, "lower.nes", file);
+  // The box belongs to the main window, as the front end names it.
+  fixture::TestFrontEnd frontEnd;
+  platform::Window* main = platform::CreateWindow("Farsk Window Class", "Farsk", 0, 0, 260, 282, nullptr, 0, nullptr);
+  frontEnd.Window() = main;
   size_t boxes = platform::Headless().Boxes.size();
   EXPECT_FALSE(nes::LoadINes(path));
   ASSERT_EQ(platform::Headless().Boxes.size(), boxes + 1);
   EXPECT_EQ(platform::Headless().Boxes.back().Text, "Unknown file format");
   EXPECT_EQ(platform::Headless().Boxes.back().Caption, "Error");
-  EXPECT_EQ(platform::Headless().Boxes.back().Owner, front::MainWindow);
+  EXPECT_EQ(platform::Headless().Boxes.back().Owner, main);
+  platform::DestroyWindow(main);
   EXPECT_FALSE(nes::CartridgeLoaded());
   EXPECT_EQ(nes::ChrRom, nullptr);
   EXPECT_EQ(nes::RomFileName, platform::FileNamePart(path));

@@ -134,13 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
 class OtherBoards : public MapperTest {};
 
 TEST_F(OtherBoards, Mapper5ReportsEveryWrite) {
+  auto& reports = fixture::TestFrontEnd::Reports();
   Start(5, 8, 4);
-  EXPECT_EQ(front::DebugLineText(3), "MMC debug    :");
+  EXPECT_TRUE(reports.empty()) << "its start reports nothing";
   Play({{0xC000, 1}});
-  EXPECT_EQ(front::DebugLineText(3), DebugLine("mmc5 init"));
-  front::ShowDebugLine("x", 3);
-  Play({{0xFFFF, 0}});
-  EXPECT_EQ(front::DebugLineText(3), DebugLine("mmc5 init"));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Line, 3);
+  EXPECT_EQ(reports[0].Text, "mmc5 init");
+  Play({{0xFFFF, 0}, {0x8000, 7}});
+  EXPECT_EQ(reports.size(), 3u) << "one report per write";
+  EXPECT_EQ(DebugLine(), "mmc5 init");
 }
 
 TEST_F(OtherBoards, IrqFieldsOnlyStore) {

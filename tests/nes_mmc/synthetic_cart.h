@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "main/debugwindow.h"
+#include "fixtures/test_front_end.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
 #include "nes_mmc/boards.h"
@@ -195,10 +195,7 @@ inline void ResetBoardState() {
 
 class MapperTest : public testing::Test {
  protected:
-  void SetUp() override {
-    front::CreateDebugWindow(350, 90, 260, 202);
-    ResetBoardState();
-  }
+  void SetUp() override { ResetBoardState(); }
   void TearDown() override { FreeCart(); }
 
   // Builds the case's cartridge, starts its board, and plays the writes
@@ -214,7 +211,10 @@ class MapperTest : public testing::Test {
     for (const Bank& b : prg) EXPECT_EQ(PrgBankAt(b.Address), b.Number) << "8 KB PRG bank at CPU " << Hex(b.Address);
     for (const Bank& b : chr) EXPECT_EQ(ChrBankAt(b.Address), b.Number) << "1 KB CHR bank at PPU " << Hex(b.Address);
   }
-  static std::string DebugLine(const std::string& text) { return "MMC debug    : " + text; }
+  // What the boards last reported on the "MMC debug" line (line 3).
+  static std::string DebugLine() { return fixture::TestFrontEnd::LastText(3); }
+
+  fixture::TestFrontEnd frontEnd_;
 };
 
 class BoardTable : public MapperTest, public testing::WithParamInterface<BoardCase> {
@@ -229,7 +229,7 @@ class BoardTable : public MapperTest, public testing::WithParamInterface<BoardCa
       EXPECT_EQ(nes::MirrorOffset, c.MirrorOffset);
     }
     if (!c.DebugText.empty()) {
-      EXPECT_EQ(front::DebugLineText(3), DebugLine(c.DebugText));
+      EXPECT_EQ(DebugLine(), c.DebugText);
     }
   }
 };

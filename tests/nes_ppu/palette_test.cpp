@@ -6,9 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "main/windows.h"
+#include "fixtures/test_front_end.h"
 #include "nes_ppu/palette.h"
 #include "platform/framebuffer.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "temp_folder.h"
 
@@ -72,8 +73,9 @@ TEST_F(Palette, SwitchingTablesLeavesThePixels) {
 }
 
 TEST_F(Palette, PresentCopiesTheFrameIntoTheMainWindow) {
+  fixture::TestFrontEnd frontEnd;
   platform::Window* window = platform::CreateWindow("Farsk Window Class", "Farsk", 0, 0, 260, 282, nullptr, 0, nullptr);
-  front::MainWindow = window;
+  frontEnd.Window() = window;
   for (int y = 0; y < 240; ++y) nes_ppu::LineTable[y][y + 3] = static_cast<uint8_t>(y);
   platform::HeadlessBackend& backend = platform::Headless();
   const uint64_t before = backend.Presents;
@@ -82,7 +84,6 @@ TEST_F(Palette, PresentCopiesTheFrameIntoTheMainWindow) {
   EXPECT_EQ(backend.LastPresentWindow, window);
   ASSERT_EQ(backend.LastFrame.size(), 320u * 240u);
   for (int y = 0; y < 240; ++y) EXPECT_EQ(backend.LastFrame[y * 320 + y + 3], y);
-  front::MainWindow = nullptr;
   platform::DestroyWindow(window);
 }
 

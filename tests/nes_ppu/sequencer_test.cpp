@@ -1,9 +1,13 @@
 // The frame step: bands, presenting one frame in three, flags and NMIs.
+#include <string>
 #include <vector>
 
-#include "main/windows.h"
+#include "fixtures/test_front_end.h"
+#include "nes/hooks.h"
+#include "nes/machine.h"
 #include "nes_ppu/render_support.h"
 #include "nes_ppu/sequencer.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "Vc6502/cpu.h"
 
@@ -16,7 +20,7 @@ class Sequencer : public render_test::Picture {
   void SetUp() override {
     Picture::SetUp();
     window_ = platform::CreateWindow("Farsk Window Class", "Farsk", 0, 0, 260, 282, nullptr, 0, nullptr);
-    front::MainWindow = window_;
+    frontEnd_.Window() = window_;
     nes_ppu::Scanline = 0;
     nes_ppu::BandStart = 0;  // as at program start
     nes_ppu::FrameSkip = 2;
@@ -31,7 +35,6 @@ class Sequencer : public render_test::Picture {
     nes_ppu::PpuRegisters[1] = 0x08;
   }
   void TearDown() override {
-    front::MainWindow = nullptr;
     platform::DestroyWindow(window_);
     Picture::TearDown();
   }
@@ -44,6 +47,7 @@ class Sequencer : public render_test::Picture {
     return result;
   }
   platform::Window* window_ = nullptr;
+  fixture::TestFrontEnd frontEnd_;
 };
 
 TEST_F(Sequencer, OneFrameInThreeIsDrawnAndPresentedOnLine238) {
@@ -144,6 +148,61 @@ TEST_F(Sequencer, VerticalBlank) {
   std::vector<uint8_t> results;
   for (int i = 0; i < 3; ++i) results.push_back(nes_ppu::ScanlineStep());
   EXPECT_EQ(results, (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// The frame step calls the program around it through the emulation's hooks,
+// in the order of a frame: on line 240 every waiting message goes to the
+// Dispatch hook, then the frame is counted once, and only then does a
+// command that stopped the emulation during the pump end the run loop.
+std::vector<std::string>& HookCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+intptr_t RecordingDispatch(const platform::Msg& msg) {
+  HookCalls().push_back("dispatch " + std::to_string(msg.Message));
+  return platform::DispatchMessage(msg);
+}
+
+intptr_t PausingProc(platform::Window*, uint32_t message, uintptr_t, intptr_t) {
+  if (message == 0x8002) nes::Running = 0;  // a command that pauses
+  return 0;
+}
+
+class FrameHooks : public Sequencer {
+ protected:
+  void SetUp() override {
+    Sequencer::SetUp();
+    platform::ClearMessages();
+    HookCalls().clear();
+    nes::FrontEnd.Dispatch = RecordingDispatch;
+    nes::FrontEnd.CountFrame = [] { HookCalls().push_back("count"); };
+    target_ = platform::CreateWindow("Test Window Class", "test", 0, 0, 10, 10, nullptr, 0, PausingProc);
+  }
+  void TearDown() override {
+    platform::DestroyWindow(target_);
+    Sequencer::TearDown();
+  }
+  platform::Window* target_ = nullptr;
+};
+
+TEST_F(FrameHooks, LineTwoHundredFortyDispatchesThenCountsOnce) {
+  StepTo(239);
+  platform::PostMessage(target_, 0x8001);
+  platform::PostMessage(target_, 0x8003);
+  EXPECT_TRUE(HookCalls().empty()) << "nothing before line 240";
+  EXPECT_EQ(nes_ppu::ScanlineStep(), Vc6502::IntNone);
+  EXPECT_EQ(HookCalls(), (std::vector<std::string>{"dispatch 32769", "dispatch 32771", "count"}));
+  StepTo(240);
+  EXPECT_EQ(HookCalls().size(), 4u) << "one count per frame, and no message to dispatch";
+  EXPECT_EQ(HookCalls().back(), "count");
+}
+
+TEST_F(FrameHooks, AStopDuringThePumpEndsTheLoopAfterTheCount) {
+  StepTo(239);
+  platform::PostMessage(target_, 0x8002);
+  EXPECT_EQ(nes_ppu::ScanlineStep(), Vc6502::IntStop);
+  EXPECT_EQ(HookCalls(), (std::vector<std::string>{"dispatch 32770", "count"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "nes/machine.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/sequencer.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "runner.h"
 #include "temp_folder.h"
