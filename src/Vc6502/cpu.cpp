@@ -7,6 +7,7 @@
 namespace Vc6502 {
 
 CpuRegisters Cpu;
+// Read by front::Resume; the run-loop protocol is set out in docs/DESIGN.md.
 int RunDepth = 0;
 
 using nes::CpuFetch;

@@ -147,6 +147,8 @@ void KeyDown(int key) {
 
 }  // namespace
 
+// Stop and Resume are the front end's half of the run-loop protocol
+// (Running, RunDepth, ResumedInPump), which docs/DESIGN.md sets out.
 void Stop() {
   nes::Running = 0;
   snd::SoundHold();

@@ -105,6 +105,9 @@ uint8_t ScanlineStep() {
       if (PpuRegisters[PpuControl] & ControlSpriteZeroNmi) result = Vc6502::IntNmi;
     }
   } else if (Scanline == VblankLine) {
+    // Commands run in this pump and may stop or resume the emulation: how
+    // Running, RunDepth and ResumedInPump meet is set out in docs/DESIGN.md
+    // ("The run loop and who stops it").
     ++FrameNumber;
     input::PollJoypads();
     PpuRegisters[PpuStatus] = static_cast<uint8_t>((PpuRegisters[PpuStatus] & ~StatusSpriteZeroHit) | StatusVblank);
