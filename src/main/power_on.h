@@ -3,20 +3,9 @@
 
 namespace front {
 
-// Puts every module back to the state it has at the start of the process:
-// the MIDI output closed and no sink installed; no window, window class,
-// queued message or key down, the headless backend, no gamepads, the
-// system clocks; no cartridge, the memory areas and windows at zero; the
-// CPU at its power-on values; the picture registers, the sequencer, the
-// frame counter and the layers as at start, no frame buffer; no board
-// installed and every board register at zero; the sound registers, length
-// counters and voices at zero; the joypads released with their default
-// keys; the front end without windows, settings, debug lines or frame-rate
-// count, and the program's own folder for screenshots.
-//
-// Nothing is written (no battery file) and no window procedure runs. The
-// backend and the MIDI sink in place must still exist: they hear of the
-// windows that go and of the output that closes.
+// The emulation back to power-on (nes::BackToPowerOn), and the front end
+// without windows, settings, debug lines or frame-rate count, with the
+// program's own folder for screenshots.
 void BackToPowerOn();
 
 }  // namespace front

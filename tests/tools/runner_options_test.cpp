@@ -10,6 +10,7 @@
 #include "nes/machine.h"
 #include "nes/memory.h"
 #include "runner.h"
+#include "temp_folder.h"
 #include "Vc6502/cpu.h"
 
 namespace {
