@@ -1,5 +1,6 @@
 // Bank primitives, mirroring, the default mapping and mapper selection.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "synthetic_cart.h"

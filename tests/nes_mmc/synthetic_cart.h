@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -181,21 +180,10 @@ struct BoardCase {
 inline void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.Name; }
 inline std::string CaseName(const testing::TestParamInfo<BoardCase>& info) { return info.param.Name; }
 
-// Clears board state that outlives a cartridge, so that every case starts
-// from the state of a freshly started program.
-inline void ResetBoardState() {
-  nes_mmc::Mmc3Command = 0;
-  nes_mmc::Mmc3ChrInvert = 0;
-  std::memset(nes_mmc::Mapper18Registers, 0, sizeof nes_mmc::Mapper18Registers);
-  std::memset(nes_mmc::Mapper10Latch, 0, sizeof nes_mmc::Mapper10Latch);
-  nes_mmc::IrqLatch = 0;
-  nes_mmc::IrqCounter = 0;
-  nes_mmc::IrqEnabled = 0;
-}
-
 class MapperTest : public testing::Test {
  protected:
-  void SetUp() override { ResetBoardState(); }
+  // Every test starts from power-on (the test program's main), so no board
+  // state of an earlier test is left.
   void TearDown() override { FreeCart(); }
 
   // Builds the case's cartridge, starts its board, and plays the writes
