@@ -56,6 +56,12 @@ std::vector<platform::MenuItem> MainMenu();
 const platform::DialogTemplate& InfoDialogTemplate();
 const platform::DialogTemplate& AboutDialogTemplate();
 
+// Play mode: the program was started with a cartridge to play (`farsk
+// FILE`), not as the plain program with no arguments. Set once at start,
+// before the windows are made; everything play mode does beside the plain
+// program is decided by it.
+extern bool PlayMode;
+
 [[noreturn]] void Startup();
 // Startup's steps before the message loop: the emulation connected, settings,
 // windows, frame buffer, machine, the main window shown.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main/debugwindow.h"
+#include "main/front.h"
 #include "main/screenshot.h"
 #include "main/settings.h"
 #include "main/windows.h"
@@ -21,6 +22,7 @@ void BackToPowerOn() {
   MainLeft = MainTop = DebugLeft = DebugTop = 0;
   MainWidth = MainHeight = DebugWidth = DebugHeight = 0;
   SetProgramFolder("");
+  PlayMode = false;
 }
 
 }  // namespace front

@@ -19,6 +19,8 @@
 
 namespace front {
 
+bool PlayMode = false;
+
 const char* const MainClassName = "Farsk Window Class";
 const char* const DebugClassName = "Debug Window Class";
 

@@ -210,6 +210,25 @@ void WriteFileReplacing(const std::string& path, const void* data, size_t count)
   }
 }
 
+bool WriteFileNew(const std::string& path, const void* data, size_t count) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    RaiseIoError(path);
+  }
+  bool ok = WriteAll(fd, data, count) && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok && errno != EINTR) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(path.c_str());
+    throw IoError(path, std::strerror(error));
+  }
+  return true;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;

@@ -69,6 +69,13 @@ class File {
 // is. Errors name `path`.
 void WriteFileReplacing(const std::string& path, const void* data, size_t count);
 
+// Creates a new file of that name with the block (mode 0644 under the
+// umask), flushed to the disk. Nothing that stands at the name is opened or
+// changed, a link (even one that names nothing) included: false when the
+// name is taken. Any other failure raises IoError naming `path`, and leaves
+// no file behind.
+bool WriteFileNew(const std::string& path, const void* data, size_t count);
+
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 bool CreateFolder(const std::string& path);  // one level

@@ -268,4 +268,36 @@ TEST_F(Files, AMissingFileRaisesForAReaderAndIsNoneForOneThatMayFindNone) {
   EXPECT_EQ(file->Read(first, 2), 0u);
 }
 
+// A file created new: a name that is taken, by a file or by a link (to a
+// file of the user or to nothing), is refused and nothing is written
+// through it; a free name gets the bytes, mode 0644 under the umask.
+TEST_F(Files, ANewFileIsNeverWrittenOverNorThroughALink) {
+  TempFolder folder;
+  MakeFile(folder / "users", OldBytes, 0600);
+  MakeFile(folder / "taken", OldBytes, 0644);
+  fs::create_symlink(folder / "users", folder / "to-users");
+  fs::create_symlink(folder / "made-through-link", folder / "dangling");
+  const std::vector<std::string> names = {"taken", "to-users", "dangling"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const FileState users = StateOf(folder / "users");
+    EXPECT_FALSE(platform::WriteFileNew(folder / name, NewBytes.data(), NewBytes.size()));
+    EXPECT_EQ(StateOf(folder / "users"), users);
+  }
+  EXPECT_FALSE(fs::exists(folder / "made-through-link"));
+  EXPECT_EQ(ReadBytes(folder / "taken"), OldBytes);
+  ASSERT_TRUE(platform::WriteFileNew(folder / "free", NewBytes.data(), NewBytes.size()));
+  EXPECT_EQ(ReadBytes(folder / "free"), NewBytes);
+  struct stat st {};
+  ASSERT_EQ(::stat((folder / "free").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  try {
+    platform::WriteFileNew(folder / "no-such-folder/file", NewBytes.data(), NewBytes.size());
+    ADD_FAILURE() << "no error raised";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.File(), folder / "no-such-folder/file");
+    EXPECT_EQ(e.Reason(), std::strerror(ENOENT));
+  }
+}
+
 }  // namespace

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
 #ifdef FARSK_HAVE_SDL
   platform::SetGamepads(new platform::SdlGamepads);
 #endif
+  front::PlayMode = playMode;
   nes_ppu::RealTime = line.RealTime;
   front::MakeSnapshotFolder();
   if (!playMode) front::Startup();
