@@ -18,6 +18,9 @@ int PadKeys[2][8] = {
     {69, 88, 83, 68, 71, 72, 84, 89},
 };
 
+bool PadTwoKeys = false;
+bool KeepTaps = false;
+
 namespace {
 // The console's bit order: A, B, Select, Start, Up, Down, Left, Right.
 constexpr PadButton BitButton[8] = {PadA, PadB, PadSelect, PadStart, PadUp, PadDown, PadLeft, PadRight};
@@ -26,20 +29,30 @@ bool KeyDown(int key) {
   uint16_t state = platform::GetKeyState(key);
   return state == 0xFF80 || state == 0xFF81;
 }
+
+uint8_t KeyButtons(int pad) {
+  uint8_t state = 0;
+  for (int bit = 7; bit >= 0; --bit) {
+    const int key = PadKeys[pad][BitButton[bit]];
+    if (KeyDown(key) || (KeepTaps && platform::KeyWentDown(key))) state |= static_cast<uint8_t>(1 << bit);
+  }
+  return state;
+}
 }  // namespace
 
 // Pad 1 from its keys and from the first gamepad: a button counts as
 // pressed when its key or its gamepad button is down. Pad 2 comes from the
-// second gamepad alone, and only when the program reads gamepads at all.
+// second gamepad, and from its keys in play mode; without either it stays
+// as it is.
 void PollJoypads() {
-  uint8_t state = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    if (KeyDown(PadKeys[0][BitButton[bit]])) state |= static_cast<uint8_t>(1 << bit);
-  }
-  if (const platform::GamepadSource* gamepads = platform::CurrentGamepads()) {
+  uint8_t state = KeyButtons(0);
+  const platform::GamepadSource* gamepads = platform::CurrentGamepads();
+  if (gamepads) {
     state |= gamepads->Buttons(0);
     PadState[1] = gamepads->Buttons(1);
   }
+  if (PadTwoKeys) PadState[1] = static_cast<uint8_t>((gamepads ? PadState[1] : 0) | KeyButtons(1));
+  if (KeepTaps) platform::ForgetKeyPresses();
   PadState[0] = state;
 }
 

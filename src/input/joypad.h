@@ -14,6 +14,12 @@ enum PadButton { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadStart, PadSel
 extern int PadKeys[2][8];
 extern const int DefaultPadKeys[2][8];
 
+// Play mode's keyboard: pad 2 is read from its keys too, and a key that went
+// down since the last poll counts as pressed at the next one, also when it
+// was let go again before it (a tap between two polls).
+extern bool PadTwoKeys;
+extern bool KeepTaps;
+
 void PollJoypads();
 uint8_t ReadPad(int pad);          // $4016 / $4017 read
 void WriteStrobe(uint8_t value);   // $4016 write, before the value is stored

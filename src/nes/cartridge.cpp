@@ -25,7 +25,7 @@ std::string BatteryFilePath() { return RomFolder + CartridgeFileName("sav"); }
 std::string StateFilePath() { return RomFolder + CartridgeFileName("st"); }
 
 void ResetMachine() {
-  nes_ppu::FrameSkip = 2;
+  nes_ppu::FrameSkip = nes_ppu::DrawEveryFrame ? 0 : 2;
   nes_ppu::FrameSkipCounter = 0;
   for (int pad = 0; pad < 2; ++pad) {
     input::PadState[pad] = 0;

@@ -10,6 +10,8 @@
 
 namespace nes {
 
+bool UnknownFormatBox = true;
+
 bool LoadINes(const std::string& path) {
   RomFileName = platform::FileNamePart(path);
   RomFolder = platform::FolderPart(path);
@@ -19,7 +21,7 @@ bool LoadINes(const std::string& path) {
   std::memset(RomHeader, 0, sizeof RomHeader);
   file.Read(RomHeader, sizeof RomHeader);
   if (std::memcmp(RomHeader, "NES", 3) != 0) {
-    platform::MessageBox(FrontEnd.MainWindow(), "Unknown file format", "Error");
+    if (UnknownFormatBox) platform::MessageBox(FrontEnd.MainWindow(), "Unknown file format", "Error");
     file.Close();
     return false;
   }

@@ -9,4 +9,9 @@ namespace nes {
 // platform::IoError.
 bool LoadINes(const std::string& path);
 
+// Whether the loader shows its own "Unknown file format" box (it does
+// unless play mode's front end, which names the file in a box of its own,
+// turned it off).
+extern bool UnknownFormatBox;
+
 }  // namespace nes

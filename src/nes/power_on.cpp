@@ -6,6 +6,7 @@
 #include "input/joypad.h"
 #include "nes/cartridge.h"
 #include "nes/hooks.h"
+#include "nes/loader.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
 #include "nes_mmc/boards.h"
@@ -45,6 +46,7 @@ void MachinePowerOn() {
   FreeCartridge();
   Zero(RomHeader);
   RomFileName.clear();
+  UnknownFormatBox = true;
   RomFolder.clear();
   PrgCount = 0;
   ChrCount = 0;
@@ -77,6 +79,9 @@ void PicturePowerOn() {
   nes_ppu::RealTime = false;
   nes_ppu::PaceStart = 0;
   nes_ppu::PacedFrames = 0;
+  nes_ppu::DrawEveryFrame = false;
+  nes_ppu::FastForward = false;
+  nes_ppu::LastPicture = 0;
   nes_ppu::BackgroundLayerOn = 1;
   nes_ppu::SpriteLayerOn = 1;
   nes_ppu::FrameBuffer = nullptr;
@@ -117,6 +122,8 @@ void InputPowerOn() {
   Zero(input::PadState);
   Zero(input::PadShift);
   std::memcpy(input::PadKeys, input::DefaultPadKeys, sizeof input::PadKeys);
+  input::PadTwoKeys = false;
+  input::KeepTaps = false;
 }
 
 }  // namespace

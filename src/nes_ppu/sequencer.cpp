@@ -24,6 +24,9 @@ uint8_t ResumedInPump = 0;
 bool RealTime = false;
 uint64_t PaceStart = 0;
 uint64_t PacedFrames = 0;
+bool DrawEveryFrame = false;
+bool FastForward = false;
+uint64_t LastPicture = 0;
 
 namespace {
 
@@ -71,7 +74,12 @@ uint64_t NextDeadline() { return PaceStart + PaceOffset(PacedFrames); }
 
 void PumpMessages() {
   DispatchWaiting();
-  if (RealTime) WaitForDeadline();
+  if (!RealTime) return;
+  if (FastForward) {
+    PacedFrames = 0;  // the schedule starts afresh after fast-forward
+    return;
+  }
+  WaitForDeadline();
 }
 
 uint8_t ScanlineStep() {
@@ -82,6 +90,13 @@ uint8_t ScanlineStep() {
     PpuRegisters[PpuStatus] &= StatusVblank;
     BandStart = 0;
     SpriteZeroLine = nes::SpriteMemory[0] + 8;
+    if (FastForward) {
+      // This frame is drawn only when the picture is due again.
+      const uint64_t now = platform::MonotonicNanoseconds();
+      const bool due = now - LastPicture >= PictureInterval;
+      if (due) LastPicture = now;
+      FrameSkipCounter = due ? 0 : 1;
+    }
   } else if (Scanline == LastDrawnLine) {
     if (FrameSkipCounter != 0) {
       --FrameSkipCounter;

@@ -38,6 +38,19 @@ extern uint64_t PacedFrames;
 uint64_t PaceOffset(uint64_t frames);
 uint64_t NextDeadline();
 
+// Play mode: every frame is drawn and presented (ResetMachine sets
+// FrameSkip to 0 instead of 2).
+extern bool DrawEveryFrame;
+// Fast-forward (play mode's Tab held): the frames run unpaced, and a frame
+// is drawn and presented only when the last drawn one is at least
+// PictureInterval old, so the picture changes at most 60 times a second.
+// Once it ends the pacing starts afresh from the next frame, without making
+// up the time.
+extern bool FastForward;
+constexpr uint64_t PictureInterval = 1000000000u / 60;  // nanoseconds
+// When the last frame was drawn during fast-forward, on the monotonic clock.
+extern uint64_t LastPicture;
+
 uint8_t ScanlineStep();
 // Takes and dispatches every waiting message; in play mode it then goes on
 // dispatching what arrives until the frame's deadline.

@@ -23,6 +23,7 @@ Backend* Current = nullptr;
 std::deque<Msg> Queue;
 std::vector<std::unique_ptr<Window>> Windows;
 uint16_t KeyStates[256];
+bool KeyPresses[256];
 std::map<std::string, WindowClass> Classes;
 std::vector<std::unique_ptr<Font>> Fonts;
 
@@ -103,6 +104,30 @@ intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_
 
 void SetForegroundWindow(Window* window) {
   if (IsWindow(window)) CurrentBackend().SetForeground(*window);
+}
+
+void MakePictureWindow(Window* window, int width, int height, const Placement& normal, bool maximized,
+                       bool fullscreen) {
+  if (!IsWindow(window) || width <= 0 || height <= 0) return;
+  window->PictureWidth = width;
+  window->PictureHeight = height;
+  window->Normal = normal;
+  window->Maximized = maximized;
+  window->Fullscreen = fullscreen;
+  CurrentBackend().PictureChanged(*window);
+}
+
+void SetFullscreen(Window* window, bool fullscreen) {
+  if (!IsWindow(window) || window->PictureWidth <= 0) return;
+  window->Fullscreen = fullscreen;
+  CurrentBackend().PictureChanged(*window);
+}
+
+bool AvailableScreenArea(int& width, int& height) {
+  width = height = 0;
+  if (CurrentBackend().AvailableArea(width, height) && width > 0 && height > 0) return true;
+  width = height = 0;
+  return false;
 }
 
 void RegisterClass(const WindowClass& windowClass) { Classes[windowClass.Name] = windowClass; }
@@ -215,6 +240,7 @@ void ResetWindowing() {
   Classes.clear();
   Queue.clear();
   for (uint16_t& state : KeyStates) state = 0;
+  ForgetKeyPresses();
   ModalDispatcher = nullptr;
   Current = nullptr;
   Headless() = HeadlessBackend();
@@ -331,7 +357,10 @@ void SetKeyDown(int virtualKey, bool down) {
   if (virtualKey < 0 || virtualKey > 255) return;
   uint16_t toggle = KeyStates[virtualKey] & 1;
   if (down) {
-    if (!(KeyStates[virtualKey] & 0x8000)) toggle ^= 1;  // a fresh press flips the toggle bit
+    if (!(KeyStates[virtualKey] & 0x8000)) {
+      toggle ^= 1;  // a fresh press flips the toggle bit
+      KeyPresses[virtualKey] = true;
+    }
     KeyStates[virtualKey] = static_cast<uint16_t>(0xFF80 | toggle);
   } else {
     KeyStates[virtualKey] = toggle;
@@ -341,6 +370,10 @@ void SetKeyDown(int virtualKey, bool down) {
 void ReleaseAllKeys() {
   for (uint16_t& state : KeyStates) state &= 1;
 }
+
+bool KeyWentDown(int virtualKey) { return virtualKey >= 0 && virtualKey <= 255 && KeyPresses[virtualKey]; }
+
+void ForgetKeyPresses() { std::fill(std::begin(KeyPresses), std::end(KeyPresses), false); }
 
 void MessageBox(Window* owner, const std::string& text, const std::string& caption) {
   CurrentBackend().MessageBox(owner, text, caption);

@@ -64,6 +64,16 @@ constexpr uint32_t ClassHorizontalRedraw = 0x2, ClassVerticalRedraw = 0x1;
 inline constexpr char DialogClassName[] = "#32770";
 constexpr int ColorWindowFrame = 6, ColorButtonFace = 15;
 
+// Where a picture window stands when it is neither maximised nor
+// fullscreen: its outer top-left corner (the point MsgMove gives) and the
+// size of its picture area, the client area below the menu. Placed false:
+// no place asked for, the window system chooses one.
+struct Placement {
+  bool Placed = false;
+  int Left = 0, Top = 0;
+  int Width = 0, Height = 0;
+};
+
 struct Window {
   std::string ClassName;
   std::string Text;
@@ -78,6 +88,18 @@ struct Window {
   const Font* TextFont = nullptr;  // nullptr: the system font
   bool IsDialog = false;
   void* Native = nullptr;  // the backend's own object
+  // A picture window (PictureWidth above 0; MakePictureWindow) shows the
+  // top-left PictureWidth x PictureHeight pixels of each bitmap presented
+  // into it, scaled by the largest whole factor that fits its picture area,
+  // each pixel a square block, centred on black, and each present at once.
+  // It can be resized, maximised and made fullscreen (where its menu is
+  // hidden); the backend keeps Normal, Maximized and Fullscreen up to date
+  // however that happens. Other top-level windows draw the bitmap 1:1 and
+  // keep their size.
+  int PictureWidth = 0, PictureHeight = 0;
+  Placement Normal;
+  bool Maximized = false;
+  bool Fullscreen = false;
 };
 
 // A modal dialog box as its resource describes it, in dialog units.
@@ -157,6 +179,16 @@ class Backend {
   // as the toolkit draws it; without a toolkit, those of the 8-point
   // system font (6 x 13).
   virtual DialogBaseUnits FontBaseUnits(const Font&) { return {}; }
+  // The window became a picture window, or the program asked for another
+  // Fullscreen: the toolkit's window follows.
+  virtual void PictureChanged(Window&) {}
+  // The size of the screen's area for windows (less panels and docks);
+  // false when there is no screen.
+  virtual bool AvailableArea(int& width, int& height) {
+    (void)width;
+    (void)height;
+    return false;
+  }
 };
 
 void SetBackend(Backend* backend);  // nullptr: the headless backend (platform/headless)
@@ -183,6 +215,16 @@ intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intpt
 intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
 bool IsWindow(const Window* window);
 void SetForegroundWindow(Window* window);
+
+// Makes a top-level window that is not shown yet a picture window of
+// width x height pixels, standing as normal says (its size the picture
+// area's), maximised or fullscreen when asked.
+void MakePictureWindow(Window* window, int width, int height, const Placement& normal, bool maximized,
+                       bool fullscreen);
+// Puts a picture window in fullscreen, or back to its size and place.
+void SetFullscreen(Window* window, bool fullscreen);
+// The backend's AvailableArea; 0 x 0 and false without a screen.
+bool AvailableScreenArea(int& width, int& height);
 
 // Window classes. CreateWindow with a null procedure takes the class's.
 void RegisterClass(const WindowClass& windowClass);
@@ -255,6 +297,10 @@ void ClearMessages();
 uint16_t GetKeyState(int virtualKey);
 void SetKeyDown(int virtualKey, bool down);
 void ReleaseAllKeys();
+// Whether the key went down (a press, not an auto-repeat) since the last
+// ForgetKeyPresses, whether or not it is still down.
+bool KeyWentDown(int virtualKey);
+void ForgetKeyPresses();
 
 // Message boxes.
 void MessageBox(Window* owner, const std::string& text, const std::string& caption);
@@ -262,8 +308,8 @@ void MessageBox(Window* owner, const std::string& text, const std::string& capti
 
 // Virtual-key codes used by the program.
 namespace vk {
-constexpr int Return = 13, Space = 32, Left = 37, Up = 38, Right = 39, Down = 40;
-constexpr int F1 = 112, F5 = 116, F6 = 117, F9 = 120, F12 = 123;
+constexpr int Tab = 9, Return = 13, Pause = 19, Escape = 27, Space = 32, Left = 37, Up = 38, Right = 39, Down = 40;
+constexpr int F1 = 112, F5 = 116, F6 = 117, F9 = 120, F11 = 122, F12 = 123;
 constexpr int Add = 107, Subtract = 109, OemPlus = 187, OemMinus = 189;
 }  // namespace vk
 
