@@ -29,6 +29,8 @@
 #include <QPaintEvent>
 #include <QTimer>
 #include <QRegion>
+#include <QScreen>
+#include <QGuiApplication>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -120,7 +122,8 @@ void ConvertLine(const uint8_t* __restrict in, uint32_t* __restrict out, const u
 }
 
 // The client area of a top-level window: the frame buffer is drawn here,
-// at its origin, and child controls live here.
+// at its origin (a picture window's picture scaled and centred instead),
+// and child controls live here.
 class ClientWidget : public QWidget {
  public:
   ClientWidget(QWidget* parent, Window* window) : QWidget(parent), window_(window) {
@@ -158,6 +161,11 @@ class ClientWidget : public QWidget {
     // The program has drawn; a later paint request that no present caused
     // goes to it again.
     paintAsked_ = false;
+    // A picture window shows each present, whole, as soon as it comes.
+    if (Picture()) {
+      Flush();
+      return;
+    }
     if (flushTimer_.isActive()) return;
     const qint64 since = sinceFlush_.elapsed();
     if (since >= FlushInterval) {
@@ -173,7 +181,14 @@ class ClientWidget : public QWidget {
     QPainter painter(this);
     const QRect asked = event->rect();
     QRect picture;
-    if (!image_.isNull()) {
+    if (Picture()) {
+      // Whole console pixels: a nearest-neighbour copy at a whole factor.
+      picture = PictureRect();
+      if (!image_.isNull() && picture.intersects(asked)) {
+        painter.drawImage(picture, image_, QRect(0, 0, window_->PictureWidth, window_->PictureHeight));
+      }
+      picture &= asked;
+    } else if (!image_.isNull()) {
       picture = QRect(origin_, image_.size()) & asked;
       if (!picture.isEmpty()) painter.drawImage(picture.topLeft(), image_, picture.translated(-origin_));
     }
@@ -193,10 +208,32 @@ class ClientWidget : public QWidget {
  private:
   static constexpr qint64 FlushInterval = 5;  // milliseconds
 
+  bool Picture() const { return window_->PictureWidth > 0 && window_->PictureHeight > 0; }
+
+  // Where a picture window's picture stands: scaled by the largest whole
+  // factor that fits (at least 1), centred.
+  QRect PictureRect() const {
+    const int w = window_->PictureWidth, h = window_->PictureHeight;
+    const int scale = std::max(1, std::min(width() / w, height() / h));
+    return QRect((width() - w * scale) / 2, (height() - h * scale) / 2, w * scale, h * scale);
+  }
+
+  // The part of the client area that shows a changed rectangle of the
+  // picture.
+  QRect Shown(const QRect& changed) const {
+    if (!Picture()) return changed;
+    const QRect part = changed & QRect(0, 0, window_->PictureWidth, window_->PictureHeight);
+    if (part.isEmpty()) return {};
+    const QRect picture = PictureRect();
+    const int scale = picture.width() / window_->PictureWidth;
+    return QRect(picture.x() + part.x() * scale, picture.y() + part.y() * scale, part.width() * scale,
+                 part.height() * scale);
+  }
+
   void Flush() {
     flushTimer_.stop();
     sinceFlush_.restart();
-    QRect changed = Convert();
+    QRect changed = Shown(Convert());
     if (changed.isEmpty()) return;  // the window shows this picture already
     presented_ = true;
     update(changed);
@@ -311,27 +348,85 @@ class TopWindow : public QWidget {
     if (w > 0 && h > 0 && (width() != w || height() != h || minimumWidth() != w)) setFixedSize(w, h);
   }
 
+  // The menu bar's height while it is shown (a fullscreen picture window
+  // hides it).
+  int MenuHeight() const { return N->MenuBar && !N->MenuBar->isHidden() ? N->MenuBar->sizeHint().height() : 0; }
+
   void Arrange() {
-    int top = 0;
-    if (N->MenuBar) {
-      top = N->MenuBar->sizeHint().height();
-      N->MenuBar->setGeometry(0, 0, width(), top);
-    }
+    const int top = MenuHeight();
+    if (N->MenuBar) N->MenuBar->setGeometry(0, 0, width(), top);
     N->Client->setGeometry(0, top, width(), height() - top);
   }
 
+  bool Picture() const { return window_->PictureWidth > 0; }
+
+  // Makes the window a picture window (once), or has it follow the
+  // program's Fullscreen.
+  void ApplyPicture() {
+    if (!sizable_) {
+      sizable_ = true;
+      setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+      setMinimumSize(window_->PictureWidth, window_->PictureHeight + MenuHeight());
+      setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      resize(window_->Normal.Width, window_->Normal.Height + MenuHeight());
+      if (window_->Normal.Placed) Place(window_->Normal.Left, window_->Normal.Top);
+      return;
+    }
+    if (!isVisible() || isFullScreen() == window_->Fullscreen) return;
+    if (window_->Fullscreen) {
+      showFullScreen();
+    } else if (window_->Maximized) {
+      showMaximized();
+    } else {
+      showNormal();
+    }
+  }
+
+  // The first show of a picture window: maximised or fullscreen as asked.
+  void ShowAsAsked() {
+    if (Picture() && window_->Fullscreen) {
+      showFullScreen();
+    } else if (Picture() && window_->Maximized) {
+      showMaximized();
+    } else {
+      show();
+    }
+  }
+
  protected:
-  void resizeEvent(QResizeEvent*) override { Arrange(); }
+  void resizeEvent(QResizeEvent*) override {
+    Arrange();
+    if (Picture() && Normal()) {
+      window_->Normal.Width = N->Client->width();
+      window_->Normal.Height = N->Client->height();
+    }
+  }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && Picture()) {
+      window_->Fullscreen = isFullScreen();
+      window_->Maximized = isMaximized();
+      if (N->MenuBar) N->MenuBar->setHidden(isFullScreen());
+      Arrange();
+    }
+    QWidget::changeEvent(event);
+  }
   void moveEvent(QMoveEvent*) override {
-    FitOuterSize();
+    if (!Picture()) FitOuterSize();
     QPoint at = frameGeometry().topLeft();
     at = QPoint(Coordinate(at.x(), asked_.x()), Coordinate(at.y(), asked_.y()));
     asked_ = at;
     window_->Left = at.x();
     window_->Top = at.y();
+    if (Picture() && Normal() && isVisible()) {
+      window_->Normal.Placed = true;
+      window_->Normal.Left = at.x();
+      window_->Normal.Top = at.y();
+    }
     PostMessage(window_, MsgMove, 0, PackPoint(at.x(), at.y()));
   }
-  void showEvent(QShowEvent*) override { FitOuterSize(); }
+  void showEvent(QShowEvent*) override {
+    if (!Picture()) FitOuterSize();
+  }
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     PostMessage(window_, MsgClose);
@@ -340,6 +435,10 @@ class TopWindow : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  // Neither maximised, fullscreen nor minimised: the size and place it has
+  // are its own.
+  bool Normal() const { return windowState() == Qt::WindowNoState; }
+
   // One coordinate of the window's place: where Qt has it, except for a
   // window the program put farther out than Qt can place one, which keeps
   // the program's coordinate for as long as it stays out there (a window
@@ -352,6 +451,7 @@ class TopWindow : public QWidget {
 
   Window* window_;
   QPoint asked_;  // the program's place of the window
+  bool sizable_ = false;
 };
 
 class DialogWidget : public QDialog {
@@ -403,8 +503,10 @@ class KeyFilter : public QObject {
     down_[code] = press;
     if (!window->Enabled) return true;
     if (press) {
-      // lParam: repeat count 1, bit 30 set when the key was down already.
-      intptr_t lParam = 1 | (key->isAutoRepeat() || wasDown ? (intptr_t(1) << 30) : 0);
+      // lParam: repeat count 1, bit 29 set while Alt is held, bit 30 when
+      // the key was down already.
+      intptr_t lParam = 1 | (key->isAutoRepeat() || wasDown ? (intptr_t(1) << 30) : 0) |
+                        (key->modifiers() & Qt::AltModifier ? (intptr_t(1) << 29) : 0);
       PostMessage(window, MsgKeyDown, static_cast<uintptr_t>(code), lParam);
     } else {
       PostMessage(window, MsgKeyUp, static_cast<uintptr_t>(code), 1 | (intptr_t(3) << 30));
@@ -648,7 +750,8 @@ int VirtualKeyFromQt(int key, bool keypad) {
     case Qt::Key_Comma: case Qt::Key_Less: return 188;
     case Qt::Key_Period: case Qt::Key_Greater: return 190;
     case Qt::Key_Escape: return 27;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return vk::Tab;
+    case Qt::Key_Pause: return vk::Pause;
     case Qt::Key_Backspace: return 8;
     case Qt::Key_Shift: return 16;
     case Qt::Key_Control: return 17;
@@ -809,7 +912,11 @@ void QtBackend::WindowChanged(Window& window) {
     if (!window.Visible) {
       n->Widget->hide();
     } else {
-      n->Widget->show();
+      if (auto* top = dynamic_cast<TopWindow*>(n->Widget)) {
+        top->ShowAsAsked();
+      } else {
+        n->Widget->show();
+      }
       if (n->Widget->isWindow()) {
         n->Widget->raise();
         n->Widget->activateWindow();
@@ -817,6 +924,20 @@ void QtBackend::WindowChanged(Window& window) {
       }
     }
   }
+}
+
+void QtBackend::PictureChanged(Window& window) {
+  Native* n = NativeOf(&window);
+  if (auto* top = n ? dynamic_cast<TopWindow*>(n->Widget) : nullptr) top->ApplyPicture();
+}
+
+bool QtBackend::AvailableArea(int& width, int& height) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  const QRect area = screen->availableGeometry();
+  width = area.width();
+  height = area.height();
+  return true;
 }
 
 void QtBackend::WindowDestroyed(Window& window) {

@@ -33,6 +33,8 @@ class QtBackend : public Backend {
   bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) override;
   void SetForeground(Window& window) override;
   DialogBaseUnits FontBaseUnits(const Font& font) override;
+  void PictureChanged(Window& window) override;
+  bool AvailableArea(int& width, int& height) override;
 
   // The widget that stands for a window (the top-level widget, the dialog
   // or the control), and the widget its client area is drawn in.
