@@ -15,6 +15,7 @@ PACKAGES=(
   libsdl2-dev                          # gamepads (SDL2 game controllers)
   libfluidsynth-dev timgm6mb-soundfont # the synthesizer and its SoundFont
   libx11-dev xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
+  openbox ffmpeg                       # play mode's window tests: a window manager, x11grab
   pulseaudio pulseaudio-utils          # the desktop sound test (its own daemon)
   clang libclang-rt-14-dev             # the fuzz targets (fuzz/run.sh)
   valgrind time                        # bench/figures.sh
@@ -51,6 +52,8 @@ case "${1:-}" in
     build build -DCMAKE_BUILD_TYPE=Release
     shift
     if [ -x build/src/main/farsk ] && [ -n "${DISPLAY:-}" ]; then
+      # Our demo cartridge in play mode, unless something else is asked for.
+      (($#)) || set -- build/cartridges/farsk_demo.nes
       exec build/src/main/farsk "$@"
     fi
     # No display: our demo cartridge runs headless instead.

@@ -14,15 +14,51 @@
 
 namespace front {
 
-const char* const Usage = "usage: farsk [--realtime] [FILE]\n";
+const char* const Usage = "usage: farsk [--realtime] [--scale N] [--spec] [FILE]\n";
+const char* const OptionHelp =
+    "  FILE        an iNES cartridge (.nes) to play: it runs at the console's rate\n"
+    "              in a window that scales its picture\n"
+    "  --scale N   the picture's size at the first start, N times 256 x 240 (1-8)\n"
+    "  --realtime  run at the console's rate, 60.0988 frames per second (the\n"
+    "              default with FILE)\n"
+    "  --spec      open FILE as the program started without arguments does:\n"
+    "              unpaced (unless --realtime), one frame in three, fixed window\n";
+
+namespace {
+
+constexpr int LeastScale = 1;
+constexpr int MostScale = 8;
+
+// A whole number from LeastScale to MostScale, and nothing else.
+bool ParseScale(const std::string& text, int& scale) {
+  if (text.empty() || text.size() > 1 || text[0] < '0' + LeastScale || text[0] > '0' + MostScale) return false;
+  scale = text[0] - '0';
+  return true;
+}
+
+}  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& error) {
   bool options = true;
-  for (const std::string& a : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (options && a == "--") {
       options = false;
     } else if (options && a == "--realtime") {
       line.RealTime = true;
+    } else if (options && a == "--spec") {
+      line.Spec = true;
+    } else if (options && (a == "--scale" || a.rfind("--scale=", 0) == 0)) {
+      const bool joined = a.size() > 7;
+      if (!joined && i + 1 == args.size()) {
+        error = "--scale needs a number from 1 to 8";
+        return false;
+      }
+      const std::string value = joined ? a.substr(8) : args[++i];
+      if (!ParseScale(value, line.Scale)) {
+        error = "--scale needs a number from 1 to 8, not " + (value.empty() ? std::string("nothing") : value);
+        return false;
+      }
     } else if (options && (a == "--help" || a == "-h")) {
       line.Help = true;
     } else if (options && a.size() > 1 && a[0] == '-') {
@@ -35,6 +71,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
       return false;
     }
   }
+  if (line.Spec && line.Scale) {
+    error = "--scale sizes play mode's window; --spec keeps the fixed window";
+    return false;
+  }
+  line.Play = !line.Spec && !line.Help && !args.empty();
   return true;
 }
 
@@ -51,8 +92,9 @@ void OpenAtStart(const std::string& file) {
   }
   try {
     const nes::CartridgeStart start = nes::PrepareCartridge(path);
+    if (PlayMode) ShowTitle();
     if (!start) {
-      std::fprintf(stderr, "farsk: %s: %s\n", file.c_str(), start.Reason().c_str());
+      ReportNotStarted(file, start.Reason());
       return;
     }
     Resume();

@@ -1,5 +1,5 @@
-// The desktop program's command line, `farsk [--realtime] [FILE]`, beside
-// the plain start with no arguments (which stays exactly as it was).
+// The desktop program's command line, `farsk [OPTIONS] [FILE]`, beside the
+// plain start with no arguments (which stays exactly as it was).
 #pragma once
 #include <string>
 #include <vector>
@@ -7,13 +7,18 @@
 namespace front {
 
 struct CommandLine {
+  bool Play = false;      // play mode: any argument but --spec (and --help)
+  bool Spec = false;      // --spec: the plain program, FILE opened at start
   bool RealTime = false;  // --realtime: frames at the console's rate
+  int Scale = 0;          // --scale N: the picture's first size, 1-8; 0: not given
   bool Help = false;      // --help
   std::string File;       // a cartridge to open at start; empty: none
 };
 
 // The usage line, ending in a newline.
 extern const char* const Usage;
+// What each option does, one line each, for --help.
+extern const char* const OptionHelp;
 
 // Parses the arguments after the program's name; false with a message (the
 // caller prints it and the usage line and exits with code 2).

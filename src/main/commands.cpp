@@ -1,5 +1,6 @@
 // What the user can do in the main window: the menu commands, the keys,
 // moving and repainting; and the open-file dialog.
+#include <cstdio>
 #include <string>
 
 #include "main/debugwindow.h"
@@ -28,9 +29,12 @@ void SetSpeed(int step) {
   int speed = Vc6502::Cpu.CyclesPerLine;
   if (step > 0 ? speed >= SpeedMost : speed <= SpeedLeast) return;
   Vc6502::Cpu.CyclesPerLine = speed + step;
-  platform::SetWindowText(MainWindow, "Speed: " + std::to_string(Vc6502::Cpu.CyclesPerLine));
+  SpeedShown = true;
+  ShowTitle();
   Resume();
 }
+
+bool AltHeld(intptr_t lParam) { return (lParam >> 29) & 1; }
 
 // The window is going away, or "Exit" was chosen: a battery-backed
 // cartridge still loaded keeps its RAM in the battery file, then the
@@ -59,6 +63,7 @@ void DoCommand(int id) {
       nes::FreeCartridge();
       // No cartridge is left to go on with the kept notes.
       snd::SoundSilence();
+      if (PlayMode) ShowTitle();
       break;
     case CmdExit:
       // A running cartridge is closed (its battery file written) on the
@@ -76,6 +81,8 @@ void DoCommand(int id) {
       if (nes::Running == 1) {
         Stop();
         platform::SetMenuItemCaption(MainWindow, CmdPause, "Resume");
+        Paused = true;
+        if (PlayMode) ShowTitle();
       } else {
         platform::SetMenuItemCaption(MainWindow, CmdPause, "Pause");
         Resume();
@@ -108,7 +115,35 @@ void DoCommand(int id) {
   }
 }
 
-void KeyDown(int key) {
+// Play mode's keys beside the plain ones: P and Pause pause and resume as
+// the Pause command does, Tab held runs fast, F11 and Alt+Enter go in and
+// out of fullscreen, Esc leaves it. True when the key was one of them.
+bool PlayKeyDown(int key, intptr_t lParam) {
+  switch (key) {
+    case 'P':
+    case platform::vk::Pause:
+      DoCommand(CmdPause);
+      return true;
+    case platform::vk::Tab:
+      nes_ppu::FastForward = true;
+      return true;
+    case platform::vk::F11:
+      SetFullscreen(!MainWindow->Fullscreen);
+      return true;
+    case platform::vk::Return:
+      if (!AltHeld(lParam)) return false;
+      SetFullscreen(!MainWindow->Fullscreen);
+      return true;
+    case platform::vk::Escape:
+      if (MainWindow->Fullscreen) SetFullscreen(false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void KeyDown(int key, intptr_t lParam) {
+  if (PlayMode && PlayKeyDown(key, lParam)) return;
   switch (key) {
     case platform::vk::F5:
       TakeScreenshot();
@@ -162,6 +197,10 @@ void GoOn() {
 
 void Resume() {
   nes::Running = 1;
+  if (Paused) {
+    Paused = false;
+    if (PlayMode) ShowTitle();
+  }
   snd::SoundResume();
   if (Vc6502::RunDepth > 0) {
     // Asked for from inside the active run loop's message pump: that loop
@@ -185,15 +224,31 @@ void OpenRomDialog() {
     GoOn();
     return;
   }
+  LoadRom(path);
+}
+
+void LoadRom(const std::string& path) {
   // Opening the cartridge: the previous one is closed and freed, the new
   // one loaded, started and reset; then it runs as any resumed emulation.
   // A file the loader rejects leaves no cartridge whose notes could sound
   // again.
-  if (!nes::PrepareCartridge(path)) {
+  const nes::CartridgeStart start = nes::PrepareCartridge(path);
+  if (PlayMode) ShowTitle();
+  if (!start) {
     snd::SoundSilence();
+    if (PlayMode) ReportNotStarted(path, start.Reason());
     return;
   }
   Resume();
+}
+
+void ReportNotStarted(const std::string& file, const std::string& reason) {
+  std::fprintf(stderr, "farsk: %s: %s\n", file.c_str(), reason.c_str());
+  if (PlayMode) platform::MessageBox(MainWindow, file + ": " + reason, "Error");
+}
+
+void SetFullscreen(bool on) {
+  if (MainWindow && MainWindow->PictureWidth > 0 && MainWindow->Fullscreen != on) platform::SetFullscreen(MainWindow, on);
 }
 
 intptr_t MainWindowProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -207,10 +262,16 @@ intptr_t MainWindowProc(platform::Window* window, uint32_t message, uintptr_t wP
       DoCommand(static_cast<int>(wParam & 0xFFFF));
       break;
     case platform::MsgKeyDown:
-      KeyDown(static_cast<int>(wParam));
+      KeyDown(static_cast<int>(wParam), lParam);
       break;
     case platform::MsgKeyUp:
-      platform::SetWindowText(MainWindow, "Farsk");
+      if (PlayMode && wParam == platform::vk::Tab) nes_ppu::FastForward = false;
+      SpeedShown = false;
+      ShowTitle();
+      break;
+    case platform::MsgKillFocus:
+      // Keys let go without a key-up: fast-forward ends with Tab's.
+      if (PlayMode) nes_ppu::FastForward = false;
       break;
     case platform::MsgMove:
       MainLeft = platform::PointX(lParam);

@@ -1,6 +1,7 @@
 // Startup, the windows, the outer message loop, commands and shutdown.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -57,10 +58,39 @@ const platform::DialogTemplate& InfoDialogTemplate();
 const platform::DialogTemplate& AboutDialogTemplate();
 
 // Play mode: the program was started with a cartridge to play (`farsk
-// FILE`), not as the plain program with no arguments. Set once at start,
-// before the windows are made; everything play mode does beside the plain
-// program is decided by it.
+// FILE`, or with play mode's options), not as the plain program with no
+// arguments or with --spec. Set once at start, before the windows are made;
+// everything play mode does beside the plain program is decided by it.
 extern bool PlayMode;
+// Play mode's picture scale for the window at start (--scale N, 1-8); 0:
+// the size the settings file remembers, else the default.
+extern int FirstScale;
+// The picture play mode's window shows: the frame buffer's first 256
+// columns, all 240 lines.
+constexpr int PictureWidth = 256, PictureHeight = 240;
+// The scale of play mode's first window when neither --scale nor the
+// settings file give one: 3, or the largest whole factor whose picture fits
+// 90 % of a screen area of width x height (at least 1); 3 when no size is
+// known (0 x 0).
+int DefaultScale(int width, int height);
+
+// The main window's title, from what it shows: "Speed: N" while a speed key
+// is held; else "Farsk", and in play mode the cartridge's name before it
+// ("NAME - Farsk", "NAME (Paused) - Farsk" while paused by the Pause
+// command). ShowTitle sets it.
+std::string MainTitle();
+void ShowTitle();
+// A speed key changed the speed and is held (the title shows the speed
+// until a key is let go).
+extern bool SpeedShown;
+// The emulation was stopped by the Pause command (or P) and not resumed since.
+extern bool Paused;
+
+// What play mode changes in the emulation: the frames are paced and each
+// one drawn, pad 2 has its keys, a tap between two polls counts, and the
+// front end, not the loader, tells of a file the loader rejects. Called by
+// StartWindows when PlayMode is set.
+void EnterPlayMode();
 
 [[noreturn]] void Startup();
 // Startup's steps before the message loop: the emulation connected, settings,
@@ -83,6 +113,16 @@ intptr_t DebugWindowProc(platform::Window* window, uint32_t message, uintptr_t w
 
 // Commands.
 void OpenRomDialog();
+// Opens a chosen cartridge as "Load Rom" does once its dialog is confirmed:
+// the previous cartridge is closed and freed, the new one loaded, started
+// and run. In play mode a cartridge that cannot be started is reported: one
+// line on standard error and an "Error" box, both "FILE: reason".
+void LoadRom(const std::string& path);
+// That report.
+void ReportNotStarted(const std::string& file, const std::string& reason);
+// Play mode's fullscreen: in (on), out (off, back to the window's size and
+// place).
+void SetFullscreen(bool on);
 // Running := 1 and the emulation goes on: in the run loop that is active
 // (a command handled inside its message pump), else in a new one that
 // returns when the emulation stops. Notes that Stop or StandStill ended

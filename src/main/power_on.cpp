@@ -23,6 +23,12 @@ void BackToPowerOn() {
   MainWidth = MainHeight = DebugWidth = DebugHeight = 0;
   SetProgramFolder("");
   PlayMode = false;
+  FirstScale = 0;
+  SpeedShown = false;
+  Paused = false;
+  PlayPlacement = platform::Placement{};
+  PlayMaximized = false;
+  PlayFullscreen = false;
 }
 
 }  // namespace front

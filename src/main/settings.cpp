@@ -4,6 +4,8 @@
 #include <string>
 
 #include "input/joypad.h"
+#include "main/front.h"
+#include "main/windows.h"
 #include "platform/profile.h"
 
 namespace front {
@@ -11,11 +13,17 @@ namespace front {
 int MainLeft = 0, MainTop = 0, DebugLeft = 0, DebugTop = 0;
 int MainWidth = 0, MainHeight = 0, DebugWidth = 0, DebugHeight = 0;
 const char* const SettingsFileName = "Farsk.ini";
+platform::Placement PlayPlacement;
+bool PlayMaximized = false, PlayFullscreen = false;
 
 namespace {
 
 constexpr const char* MainSection = "Farsk";
 constexpr const char* DebugSection = "Debug";
+constexpr const char* PlaySection = "Play";
+// A remembered picture area no larger than this on either side (eight
+// times the picture, and more than any screen) is taken as it is.
+constexpr int LargestPictureArea = 1 << 14;
 
 // The key names of the pad buttons, in the order of input::PadButton.
 constexpr const char* const ButtonNames[8] = {"up", "down", "left", "right", "A", "B", "start", "select"};
@@ -84,6 +92,44 @@ int AddWrapping(int a, int b) {
   return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)));
 }
 
+void LoadPlayWindow() {
+  constexpr int Missing = INT32_MIN;
+  const int left = ReadInt(PlaySection, "Left", Missing), top = ReadInt(PlaySection, "Top", Missing);
+  PlayPlacement = platform::Placement{};
+  if (left != Missing && top != Missing) {
+    PlayPlacement.Placed = true;
+    PlayPlacement.Left = left;
+    PlayPlacement.Top = top;
+  }
+  const int width = ReadInt(PlaySection, "Width", 0), height = ReadInt(PlaySection, "Height", 0);
+  if (width >= PictureWidth && width <= LargestPictureArea && height >= PictureHeight && height <= LargestPictureArea) {
+    PlayPlacement.Width = width;
+    PlayPlacement.Height = height;
+  }
+  PlayMaximized = ReadInt(PlaySection, "Maximized", 0) == 1;
+  PlayFullscreen = ReadInt(PlaySection, "Fullscreen", 0) == 1;
+}
+
+// The window as it stands now (it keeps its normal place while maximised
+// or fullscreen); the values read at start when it is gone.
+void SavePlayWindow() {
+  if (MainWindow && MainWindow->PictureWidth > 0) {
+    PlayPlacement = MainWindow->Normal;
+    PlayMaximized = MainWindow->Maximized;
+    PlayFullscreen = MainWindow->Fullscreen;
+  }
+  if (PlayPlacement.Placed) {
+    WriteInt(PlaySection, "Left", PlayPlacement.Left);
+    WriteInt(PlaySection, "Top", PlayPlacement.Top);
+  }
+  if (PlayPlacement.Width > 0 && PlayPlacement.Height > 0) {
+    WriteInt(PlaySection, "Width", PlayPlacement.Width);
+    WriteInt(PlaySection, "Height", PlayPlacement.Height);
+  }
+  WriteInt(PlaySection, "Maximized", PlayMaximized ? 1 : 0);
+  WriteInt(PlaySection, "Fullscreen", PlayFullscreen ? 1 : 0);
+}
+
 }  // namespace
 
 void LoadSettings() {
@@ -95,6 +141,7 @@ void LoadSettings() {
   MainTop = ReadInt(MainSection, "Top", 90);
   DebugLeft = ReadInt(DebugSection, "Left", AddWrapping(MainLeft, DebugWidth));
   DebugTop = ReadInt(DebugSection, "Top", MainTop);
+  if (PlayMode) LoadPlayWindow();
 }
 
 void LoadKeyBindings() {
@@ -114,10 +161,13 @@ void SaveKeyBindings() {
 
 void SaveSettings() {
   SaveKeyBindings();
-  WriteInt(MainSection, "Left", MainLeft);
-  WriteInt(MainSection, "Top", MainTop);
+  if (!PlayMode) {
+    WriteInt(MainSection, "Left", MainLeft);
+    WriteInt(MainSection, "Top", MainTop);
+  }
   WriteInt(DebugSection, "Left", DebugLeft);
   WriteInt(DebugSection, "Top", DebugTop);
+  if (PlayMode) SavePlayWindow();
 }
 
 }  // namespace front

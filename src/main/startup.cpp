@@ -10,8 +10,10 @@
 #include "main/windows.h"
 #include "nes/cartridge.h"
 #include "nes/hooks.h"
+#include "nes/loader.h"
 #include "nes/machine.h"
 #include "nes_ppu/palette.h"
+#include "nes_ppu/sequencer.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "snd/midi_voices.h"
@@ -20,6 +22,7 @@
 namespace front {
 
 bool PlayMode = false;
+int FirstScale = 0;
 
 const char* const MainClassName = "Farsk Window Class";
 const char* const DebugClassName = "Debug Window Class";
@@ -37,6 +40,45 @@ std::vector<platform::MenuItem> MainMenu() {
   };
 }
 
+int DefaultScale(int width, int height) {
+  constexpr int Usual = 3;
+  if (width <= 0 || height <= 0) return Usual;
+  int scale = Usual;
+  while (scale > 1 && (int64_t{PictureWidth} * scale * 10 > int64_t{width} * 9 ||
+                       int64_t{PictureHeight} * scale * 10 > int64_t{height} * 9)) {
+    --scale;
+  }
+  return scale;
+}
+
+namespace {
+
+// Play mode's main window: it scales its picture, can be resized and made
+// fullscreen, and stands where the settings file remembers (else where the
+// window system puts it), at the size --scale asks, else the remembered
+// one, else the default.
+void MakePlayWindow() {
+  platform::Placement normal = PlayPlacement;
+  if (FirstScale > 0 || normal.Width <= 0 || normal.Height <= 0) {
+    int screenWidth = 0, screenHeight = 0;
+    platform::AvailableScreenArea(screenWidth, screenHeight);
+    const int scale = FirstScale > 0 ? FirstScale : DefaultScale(screenWidth, screenHeight);
+    normal.Width = PictureWidth * scale;
+    normal.Height = PictureHeight * scale;
+  }
+  platform::MakePictureWindow(MainWindow, PictureWidth, PictureHeight, normal, PlayMaximized, PlayFullscreen);
+}
+
+}  // namespace
+
+void EnterPlayMode() {
+  nes_ppu::RealTime = true;
+  nes_ppu::DrawEveryFrame = true;
+  input::PadTwoKeys = true;
+  input::KeepTaps = true;
+  nes::UnknownFormatBox = false;
+}
+
 void CreateWindows() {
   platform::WindowClass mainClass;
   mainClass.Name = MainClassName;
@@ -52,6 +94,7 @@ void CreateWindows() {
                                       MainWindowProc);
   MainWindow->Menu = MainMenu();
   platform::CurrentBackend().WindowChanged(*MainWindow);
+  if (PlayMode) MakePlayWindow();
 
   platform::WindowClass debugClass;
   debugClass.Name = DebugClassName;
@@ -82,6 +125,7 @@ void ConnectEmulation() {
 
 void StartWindows() {
   ConnectEmulation();
+  if (PlayMode) EnterPlayMode();
   LoadSettings();
   CreateWindows();
   auto* frame = new platform::FastDib;
@@ -122,7 +166,9 @@ void Shutdown() {
   }
   delete nes_ppu::FrameBuffer;
   nes_ppu::FrameBuffer = nullptr;
-  std::exit(1);
+  // A normal end: play mode says so to whoever started it (a file manager,
+  // xdg-open); the plain program ends with code 1.
+  std::exit(PlayMode ? 0 : 1);
 }
 
 }  // namespace front

@@ -43,7 +43,7 @@ TEST(Install, DestdirHoldsTheProgramAndAPlayModeDesktopEntry) {
   ASSERT_FALSE(entry.empty());
   EXPECT_EQ(entry[0], "[Desktop Entry]");
   auto has = [&](const std::string& line) { return std::find(entry.begin(), entry.end(), line) != entry.end(); };
-  EXPECT_TRUE(has("Exec=farsk --realtime %f"));
+  EXPECT_TRUE(has("Exec=farsk %f"));
   EXPECT_TRUE(has("MimeType=application/x-nes-rom;"));
   EXPECT_TRUE(has("Type=Application"));
 }

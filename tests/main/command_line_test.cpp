@@ -1,5 +1,5 @@
-// The desktop program's command line: `farsk [--realtime] [FILE]`, and
-// FILE opened at start as "Load Rom" opens a chosen file.
+// The desktop program's command line: `farsk [OPTIONS] [FILE]`, and FILE
+// opened at start as "Load Rom" opens a chosen file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 
 #include "frame_stopper.h"
 #include "main/command_line.h"
+#include "main/front.h"
 #include "nes/machine.h"
 #include "platform/files.h"
 #include "temp_folder.h"
@@ -19,7 +20,10 @@ namespace {
 struct ParseCase {
   std::vector<std::string> Args;
   bool Ok;
+  bool Play;
+  bool Spec;
   bool RealTime;
+  int Scale;
   bool Help;
   std::string File;
   std::string Error;  // a part of the message when not Ok
@@ -27,19 +31,37 @@ struct ParseCase {
 
 TEST(CommandLine, ParsesTheOptionsAndOneFile) {
   const std::vector<ParseCase> cases = {
-      {{}, true, false, false, "", ""},
-      {{"--realtime"}, true, true, false, "", ""},
-      {{"game.nes"}, true, false, false, "game.nes", ""},
-      {{"--realtime", "/roms/game.nes"}, true, true, false, "/roms/game.nes", ""},
-      {{"game.nes", "--realtime"}, true, true, false, "game.nes", ""},
-      {{"--help"}, true, false, true, "", ""},
-      {{"-h"}, true, false, true, "", ""},
-      {{"--", "-odd.nes"}, true, false, false, "-odd.nes", ""},
-      {{"-"}, true, false, false, "-", ""},
-      {{"--fast"}, false, false, false, "", "unknown option --fast"},
-      {{"-x", "game.nes"}, false, false, false, "", "unknown option -x"},
-      {{"a.nes", "b.nes"}, false, false, false, "", "more than one file given: b.nes"},
-      {{""}, false, false, false, "", "an empty file name"},
+      // No arguments: the plain program.
+      {{}, true, false, false, false, 0, false, "", ""},
+      // A file, or any of play mode's options: play mode.
+      {{"game.nes"}, true, true, false, false, 0, false, "game.nes", ""},
+      {{"--realtime"}, true, true, false, true, 0, false, "", ""},
+      {{"--realtime", "/roms/game.nes"}, true, true, false, true, 0, false, "/roms/game.nes", ""},
+      {{"game.nes", "--realtime"}, true, true, false, true, 0, false, "game.nes", ""},
+      {{"--scale", "4", "game.nes"}, true, true, false, false, 4, false, "game.nes", ""},
+      {{"--scale=1", "game.nes"}, true, true, false, false, 1, false, "game.nes", ""},
+      {{"game.nes", "--scale", "8"}, true, true, false, false, 8, false, "game.nes", ""},
+      // --spec: the plain program, with the file and the pacing asked for.
+      {{"--spec", "game.nes"}, true, false, true, false, 0, false, "game.nes", ""},
+      {{"game.nes", "--spec"}, true, false, true, false, 0, false, "game.nes", ""},
+      {{"--spec", "--realtime", "game.nes"}, true, false, true, true, 0, false, "game.nes", ""},
+      {{"--spec"}, true, false, true, false, 0, false, "", ""},
+      {{"--help"}, true, false, false, false, 0, true, "", ""},
+      {{"-h", "game.nes"}, true, false, false, false, 0, true, "game.nes", ""},
+      {{"--", "-odd.nes"}, true, true, false, false, 0, false, "-odd.nes", ""},
+      {{"--", "--spec"}, true, true, false, false, 0, false, "--spec", ""},
+      {{"-"}, true, true, false, false, 0, false, "-", ""},
+      {{"--fast"}, false, false, false, false, 0, false, "", "unknown option --fast"},
+      {{"-x", "game.nes"}, false, false, false, false, 0, false, "", "unknown option -x"},
+      {{"a.nes", "b.nes"}, false, false, false, false, 0, false, "", "more than one file given: b.nes"},
+      {{""}, false, false, false, false, 0, false, "", "an empty file name"},
+      {{"--scale"}, false, false, false, false, 0, false, "", "--scale needs a number from 1 to 8"},
+      {{"--scale", "0", "game.nes"}, false, false, false, false, 0, false, "", "from 1 to 8, not 0"},
+      {{"--scale", "9", "game.nes"}, false, false, false, false, 0, false, "", "from 1 to 8, not 9"},
+      {{"--scale", "12", "game.nes"}, false, false, false, false, 0, false, "", "from 1 to 8, not 12"},
+      {{"--scale=", "game.nes"}, false, false, false, false, 0, false, "", "from 1 to 8, not nothing"},
+      {{"--scale", "x3"}, false, false, false, false, 0, false, "", "from 1 to 8, not x3"},
+      {{"--spec", "--scale", "2", "game.nes"}, false, false, false, false, 0, false, "", "--spec keeps the fixed window"},
   };
   for (const ParseCase& c : cases) {
     std::string joined;
@@ -52,11 +74,14 @@ TEST(CommandLine, ParsesTheOptionsAndOneFile) {
       EXPECT_NE(error.find(c.Error), std::string::npos) << error;
       continue;
     }
+    EXPECT_EQ(line.Play, c.Play);
+    EXPECT_EQ(line.Spec, c.Spec);
     EXPECT_EQ(line.RealTime, c.RealTime);
+    EXPECT_EQ(line.Scale, c.Scale);
     EXPECT_EQ(line.Help, c.Help);
     EXPECT_EQ(line.File, c.File);
   }
-  EXPECT_STREQ(front::Usage, "usage: farsk [--realtime] [FILE]\n");
+  EXPECT_STREQ(front::Usage, "usage: farsk [--realtime] [--scale N] [--spec] [FILE]\n");
 }
 
 // Opening FILE at start in a fresh folder, as the current folder, with the
@@ -144,6 +169,35 @@ TEST_F(OpenAtStart, ACartridgeThatCannotStartGivesOneLineAndNoBox) {
     // Loaded but not started, as "Load Rom" leaves it.
     EXPECT_TRUE(nes::CartridgeLoaded());
     EXPECT_FALSE(nes::CartridgeReady());
+    EXPECT_EQ(nes::Running, 0);
+  }
+}
+
+// In play mode whoever started the program sees the reason in a box too:
+// one box for each cartridge that cannot be started, with the file's name
+// and the words of the line on standard error.
+TEST_F(OpenAtStart, InPlayModeACartridgeThatCannotStartGivesABoxNamingTheFileAndTheLine) {
+  front::PlayMode = true;
+  front::EnterPlayMode();
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> File;
+    std::string Reason;
+  };
+  const std::vector<Case> cases = {
+      {"notes.nes", {'H', 'e', 'l', 'l', 'o', '\n'}, "Unknown file format (not an iNES cartridge)"},
+      {"mapper12.nes", Cartridge(1, 0xC0, 0x00), "mapper 12 is not supported"},
+      {"empty.nes", Cartridge(0, 0x00, 0x00), "the cartridge has no PRG-ROM and cannot be started"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Stopper.Boxes.clear();
+    std::string path = Write(c.Name, c.File);
+    std::string printed = Open(path);
+    EXPECT_EQ(printed, "farsk: " + path + ": " + c.Reason + "\n");
+    ASSERT_EQ(Stopper.Boxes.size(), 1u);
+    EXPECT_EQ(Stopper.Boxes[0].Caption, "Error");
+    EXPECT_EQ(Stopper.Boxes[0].Text, path + ": " + c.Reason);
     EXPECT_EQ(nes::Running, 0);
   }
 }

@@ -1,10 +1,12 @@
 // Farsk, the desktop program: its windows on Qt, its MIDI voices on the
 // software synthesizer and its gamepads on SDL when those are built in.
 //
-// Started with no arguments it is the plain program. `farsk [--realtime]
-// [FILE]` is play mode: FILE is opened at start as "Load Rom" opens it,
-// --realtime paces the frames to the console's rate, and a machine on which
-// no sound can be played says so on standard error.
+// Started with no arguments it is the plain program. `farsk [OPTIONS] FILE`
+// is play mode: FILE is opened at start as "Load Rom" opens it, the frames
+// follow at the console's rate and every one is shown, in a window that
+// scales its picture; a machine on which no sound can be played says so on
+// standard error. `farsk --spec FILE` is the plain program with FILE opened
+// at start.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,13 +36,10 @@ int main(int argc, char** argv) {
   }
   if (line.Help) {
     std::fputs(front::Usage, stdout);
-    std::fputs(
-        "  --realtime  run at the console's rate, 60.0988 frames per second\n"
-        "  FILE        an iNES cartridge (.nes) to open and run at start\n",
-        stdout);
+    std::fputs(front::OptionHelp, stdout);
     return 0;
   }
-  const bool playMode = !args.empty();
+  const bool playMode = line.Play;
 
   // They live until the process ends (Shutdown ends it from inside the
   // message loop).
@@ -57,9 +56,10 @@ int main(int argc, char** argv) {
   platform::SetGamepads(new platform::SdlGamepads);
 #endif
   front::PlayMode = playMode;
+  front::FirstScale = line.Scale;
   nes_ppu::RealTime = line.RealTime;
   front::MakeSnapshotFolder();
-  if (!playMode) front::Startup();
+  if (args.empty()) front::Startup();
   front::StartWindows();
   if (!line.File.empty()) front::OpenAtStart(line.File);
   front::MainLoop();

@@ -1,0 +1,38 @@
+// The main window's title, composed in one place from what it shows.
+#include <string>
+
+#include "main/front.h"
+#include "main/windows.h"
+#include "nes/machine.h"
+#include "platform/window.h"
+#include "Vc6502/cpu.h"
+
+namespace front {
+
+bool SpeedShown = false;
+bool Paused = false;
+
+namespace {
+
+// The cartridge's name as a player knows it: its file's name without the
+// last extension; "" when none is loaded.
+std::string CartridgeName() {
+  if (!nes::CartridgeLoaded()) return "";
+  const std::string& file = nes::RomFileName;
+  const size_t dot = file.rfind('.');
+  return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+}  // namespace
+
+std::string MainTitle() {
+  if (SpeedShown) return "Speed: " + std::to_string(Vc6502::Cpu.CyclesPerLine);
+  if (!PlayMode) return "Farsk";
+  const std::string name = CartridgeName();
+  if (name.empty()) return "Farsk";
+  return name + (Paused ? " (Paused)" : "") + " - Farsk";
+}
+
+void ShowTitle() { platform::SetWindowText(MainWindow, MainTitle()); }
+
+}  // namespace front
