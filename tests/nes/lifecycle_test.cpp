@@ -204,6 +204,20 @@ TEST_F(Lifecycle, ResetMachineResetsRegistersAndKeepsMemoryAndSpeed) {
   }
 }
 
+// Play mode: every frame drawn; the plain program's one in three otherwise.
+TEST_F(Lifecycle, ResetMachineSkipsNoFrameWhenEveryFrameIsDrawn) {
+  TempFolder folder;
+  ASSERT_TRUE(nes::PrepareCartridge(Place(folder, "battery.nes", "Game.nes")));
+  nes_ppu::DrawEveryFrame = true;
+  nes_ppu::FrameSkipCounter = 1;
+  nes::ResetMachine();
+  EXPECT_EQ(nes_ppu::FrameSkip, 0);
+  EXPECT_EQ(nes_ppu::FrameSkipCounter, 0);
+  nes_ppu::DrawEveryFrame = false;
+  nes::ResetMachine();
+  EXPECT_EQ(nes_ppu::FrameSkip, 2);
+}
+
 TEST_F(Lifecycle, AFailedBatteryWriteKeepsTheOldFileAndTheCartridge) {
   farsk_test::FaultFolder folder(1024);
   std::filesystem::copy_file(Fixture("battery.nes"), folder / "Game.nes");

@@ -64,6 +64,27 @@ TEST_F(Sequencer, OneFrameInThreeIsDrawnAndPresentedOnLine238) {
   EXPECT_EQ(backend.Presents, before + 3) << "frames 1, 4 and 7 of seven";
 }
 
+// Play mode draws every frame (ResetMachine's frame skip is 0 there).
+TEST_F(Sequencer, WithNoFrameSkippedEachFrameIsPresentedAndSplitAtItsScrollWrites) {
+  platform::HeadlessBackend& backend = platform::Headless();
+  nes_ppu::FrameSkip = 0;
+  const uint64_t before = backend.Presents;
+  for (int frame = 1; frame <= 7; ++frame) {
+    StepTo(100);
+    // Each frame scrolls by another line from line 101 on.
+    nes_ppu::WriteScroll(0);
+    nes_ppu::WriteScroll(static_cast<uint8_t>(frame));
+    for (int y = 0; y < 240; ++y) std::memset(nes_ppu::LineTable[y], render_test::Untouched, 320);
+    StepTo(238);
+    EXPECT_EQ(backend.Presents, before + frame);
+    EXPECT_TRUE(LineIs(0, 0, 256, Entry(1))) << "frame " << frame << " drawn";
+    EXPECT_TRUE(LineIs(119 - frame, 0, 256, Entry(1))) << "frame " << frame << ", its own split";
+    EXPECT_TRUE(LineIs(120 - frame, 0, 256, Entry(2))) << "frame " << frame << ", its own split";
+    nes_ppu::WriteScroll(0);
+    nes_ppu::WriteScroll(0);
+  }
+}
+
 // A $2005 write while line 100 runs: bands 0-100 and 101-238.
 TEST_F(Sequencer, ScrollWriteSplitsTheBandAtTheNextLine) {
   StepTo(100);
