@@ -111,10 +111,11 @@ class Process {
   int code_ = -1;
 };
 
-// A private X server: Xvfb picks a free display itself (-displayfd).
+// A private X server: Xvfb picks a free display itself (-displayfd), with
+// one screen of the given size and depth.
 class Xvfb {
  public:
-  Xvfb() {
+  explicit Xvfb(const std::string& screen = "800x600x24") {
     if (!OnPath("Xvfb")) return;
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -126,7 +127,7 @@ class Xvfb {
       ::dup2(null, 1);
       ::dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       std::_Exit(127);
     }
@@ -165,6 +166,19 @@ inline std::string Shell(const std::string& display, const std::string& command)
   ::pclose(p);
   size_t nl = out.find('\n');
   return nl == std::string::npos ? out : out.substr(0, nl);
+}
+
+// All the output of a shell command on the given display.
+inline std::string ShellAll(const std::string& display, const std::string& command) {
+  std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+  std::FILE* p = ::popen(full.c_str(), "r");
+  if (!p) return {};
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  ::pclose(p);
+  return out;
 }
 
 inline std::string FindWindow(const std::string& display, const std::string& title, double seconds = 15) {
@@ -240,6 +254,103 @@ inline uint32_t Counter(const std::vector<uint8_t>& bytes, size_t at, int size) 
   uint32_t v = 0;
   for (int i = size - 1; i >= 0; --i) v = v << 8 | (at + i < bytes.size() ? bytes[at + i] : 0);
   return v;
+}
+
+// A window manager (openbox) on a private display, with a home of its own
+// (its default configuration), until it is destroyed.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display) {
+    std::map<std::string, std::string> env = {{"DISPLAY", display}, {"HOME", home_.Path()},
+                                              {"XDG_CONFIG_HOME", home_ / "config"}};
+    process_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"}, env,
+                                         home_ / "out.txt", home_ / "err.txt");
+    // Ready once it names itself on the root window.
+    ready_ = WaitFor([&] { return ShellAll(display, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                                  std::string::npos; },
+                     10);
+  }
+  bool Ready() const { return ready_; }
+
+ private:
+  farsk_test::TempFolder home_;
+  std::unique_ptr<Process> process_;
+  bool ready_ = false;
+};
+
+// A window's place on the screen and its size, as the X server has them
+// (the window the program made, inside any frame the manager gave it).
+struct Geometry {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  bool operator==(const Geometry&) const = default;
+};
+inline Geometry WindowGeometry(const std::string& display, const std::string& window) {
+  Geometry g;
+  for (const std::string& line : Lines(ShellAll(display, "xwininfo -id " + window))) {
+    auto value = [&](const std::string& label, int& out) {
+      size_t at = line.find(label);
+      if (at != std::string::npos) out = std::atoi(line.c_str() + at + label.size());
+    };
+    value("Absolute upper-left X:", g.X);
+    value("Absolute upper-left Y:", g.Y);
+    value("Width:", g.Width);
+    value("Height:", g.Height);
+  }
+  return g;
+}
+
+// An RGB picture, three bytes a pixel, top line first.
+struct Picture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Rgb;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = Rgb.data() + (static_cast<size_t>(y) * Width + x) * 3;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+};
+
+// Frames of a screen area grabbed by ffmpeg's x11grab, `rate` a second for
+// `seconds` (or one frame when seconds is 0), without the pointer.
+inline std::vector<Picture> Grab(const std::string& display, int x, int y, int width, int height, double seconds,
+                                 const std::string& folder, int rate = 60) {
+  const std::string out = folder + "/grab.rgb";
+  std::string length = seconds > 0 ? "-t " + std::to_string(seconds) : "-frames:v 1";
+  std::string command = "ffmpeg -nostdin -loglevel error -y -f x11grab -draw_mouse 0 -framerate " +
+                        std::to_string(rate) + " -video_size " + std::to_string(width) + "x" + std::to_string(height) +
+                        " -i " + display + "+" + std::to_string(x) + "," + std::to_string(y) + " " + length +
+                        " -fps_mode passthrough -pix_fmt rgb24 -f rawvideo '" + out + "' >'" + folder +
+                        "/ffmpeg.log' 2>&1";
+  std::vector<Picture> frames;
+  if (std::system(command.c_str()) != 0) return frames;
+  std::vector<uint8_t> bytes = farsk_test::ReadBytes(out);
+  const size_t size = static_cast<size_t>(width) * height * 3;
+  for (size_t at = 0; at + size <= bytes.size(); at += size) {
+    frames.push_back(Picture{width, height, std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + size)});
+  }
+  std::remove(out.c_str());
+  return frames;
+}
+
+// The frame buffer of an 8-bit BMP (as farsk-run --screenshot writes it)
+// as RGB, its top-left width x height, each pixel a scale x scale block.
+inline Picture ScaledBmp(const std::vector<uint8_t>& bmp, int width, int height, int scale) {
+  Picture out{width * scale, height * scale, {}};
+  if (bmp.size() < 54 + 1024) return out;
+  auto u32 = [&](size_t at) { return Counter(bmp, at, 4); };
+  const uint32_t offset = u32(10), bmpWidth = u32(18), bmpHeight = u32(22);
+  const uint32_t stride = (bmpWidth + 3) & ~3u;
+  out.Rgb.resize(static_cast<size_t>(out.Width) * out.Height * 3);
+  for (int y = 0; y < out.Height; ++y) {
+    for (int x = 0; x < out.Width; ++x) {
+      const size_t row = bmpHeight - 1 - static_cast<uint32_t>(y / scale);
+      const uint8_t index = bmp[offset + row * stride + static_cast<uint32_t>(x / scale)];
+      uint8_t* p = out.Rgb.data() + (static_cast<size_t>(y) * out.Width + x) * 3;
+      p[0] = bmp[54 + 4 * index + 2];
+      p[1] = bmp[54 + 4 * index + 1];
+      p[2] = bmp[54 + 4 * index];
+    }
+  }
+  return out;
 }
 
 }  // namespace desktop

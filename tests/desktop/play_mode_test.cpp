@@ -4,22 +4,30 @@
 // the process mostly sleeps, and ends with code 0; a held key stays held; a
 // file that is not a cartridge gives a box naming it and a line on
 // standard error.
+#include <cstring>
+
 #include "desktop_harness.h"
 
 namespace desktop {
 namespace {
 
+// A desktop of 1280 x 1024 with a window manager, as a player has one.
 class PlayMode : public ::testing::Test {
  protected:
   std::unique_ptr<Xvfb> X;
+  std::unique_ptr<WindowManager> Manager;
   std::unique_ptr<Farsk> Program;
   std::string Window;
 
   void SetUp() override {
     if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    ASSERT_TRUE(OnPath("xdotool")) << "xdotool is not installed (Debian package xdotool)";
-    X = std::make_unique<Xvfb>();
+    for (const char* tool : {"xdotool", "openbox", "ffmpeg", "xwininfo", "xprop"}) {
+      ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (./build.sh installs it)";
+    }
+    X = std::make_unique<Xvfb>("1280x1024x24");
     ASSERT_FALSE(X->Display().empty()) << "Xvfb did not start";
+    Manager = std::make_unique<WindowManager>(X->Display());
+    ASSERT_TRUE(Manager->Ready()) << "openbox did not start";
     Program = std::make_unique<Farsk>(X->Display());
   }
   void TearDown() override {
@@ -161,6 +169,118 @@ TEST_F(PlayMode, AFileThatIsNotACartridgeGivesABoxNamingItAndALine) {
   EXPECT_TRUE(FindWindow(X->Display(), "Error", 1).empty()) << "a second box followed";
   // The program goes on, idle, and ends as usual.
   EXPECT_TRUE(Program->Current().Running());
+  EXPECT_EQ(Close(), 0);
+}
+
+// The picture a window shows: where the frame buffer's 256 x 240, scaled
+// by `scale`, stands in a grab of it (every pixel equal), or (-1, -1).
+std::pair<int, int> FindPicture(const Picture& shown, const Picture& expected) {
+  for (int dy = 0; dy + expected.Height <= shown.Height; ++dy) {
+    for (int dx = 0; dx + expected.Width <= shown.Width; ++dx) {
+      bool same = true;
+      for (int y = 0; same && y < expected.Height; ++y) {
+        same = std::memcmp(&shown.Rgb[(static_cast<size_t>(y + dy) * shown.Width + dx) * 3],
+                           &expected.Rgb[static_cast<size_t>(y) * expected.Width * 3],
+                           static_cast<size_t>(expected.Width) * 3) == 0;
+      }
+      if (same) return {dx, dy};
+    }
+  }
+  return {-1, -1};
+}
+
+// How many grabbed frames differ from the one before them, per second of
+// grabs.
+double ChangesPerSecond(const std::vector<Picture>& frames, int rate = 60) {
+  int changes = 0;
+  for (size_t i = 1; i < frames.size(); ++i) changes += frames[i].Rgb != frames[i - 1].Rgb;
+  return frames.size() < 2 ? 0 : changes * static_cast<double>(rate) / static_cast<double>(frames.size() - 1);
+}
+
+// Play mode shows every frame: a grab at 60 a second of a cartridge whose
+// picture changes every frame sees a change in nearly every grab. The
+// plain program, paced with --spec --realtime, shows one frame in three,
+// in its fixed window.
+TEST_F(PlayMode, EveryFrameIsShownInPlayModeAndOneInThreeInThePlainProgram) {
+  std::string cartridge = Program->Copy("every_frame.nes");
+  StartAndFindWindow({cartridge}, "every_frame - Farsk");
+  Sleep(2);
+  Geometry g = WindowGeometry(X->Display(), Window);
+  // A part of the picture, well inside it.
+  std::vector<Picture> frames = Grab(X->Display(), g.X + g.Width / 2 - 48, g.Y + g.Height / 2 - 48, 96, 96, 5,
+                                     Program->Home.Path());
+  ASSERT_GE(frames.size(), 200u) << farsk_test::ReadText(Program->Home / "ffmpeg.log");
+  double play = ChangesPerSecond(frames);
+  EXPECT_EQ(Close(), 0);
+
+  StartAndFindWindow({"--spec", "--realtime", cartridge}, "Farsk");
+  Sleep(2);
+  Geometry fixed = WindowGeometry(X->Display(), Window);
+  Xdo("windowsize " + Window + " 700 600");
+  Sleep(0.5);
+  EXPECT_EQ(WindowGeometry(X->Display(), Window), fixed) << "the plain window keeps its size";
+  frames = Grab(X->Display(), fixed.X + 10, fixed.Y + fixed.Height - 90, 64, 64, 5, Program->Home.Path());
+  ASSERT_GE(frames.size(), 200u);
+  double plain = ChangesPerSecond(frames);
+  std::printf("picture changes a second at 60 grabs a second: play mode %.1f, plain program %.1f\n", play, plain);
+  RecordProperty("play_mode_changes_per_second", std::to_string(play));
+  RecordProperty("plain_changes_per_second", std::to_string(plain));
+  EXPECT_GE(play, 55.0);
+  EXPECT_NEAR(plain, 20.0, 3.0);
+  EXPECT_EQ(Close(), 1);
+}
+
+// The first window shows the picture at 3x, exactly the frame buffer's
+// 256 x 240 with each pixel a 3 x 3 block; F11 makes it fullscreen at the
+// largest whole factor (4 on 1280 x 1024), centred on black, and F11 again
+// puts the window back as it was.
+TEST_F(PlayMode, ThePictureIsTheFrameBufferScaledExactlyAtThreeAndInFullscreen) {
+  std::string cartridge = Program->Copy("every_frame.nes");
+  // The picture of the cartridge once Select has stopped its changes.
+  const std::string bmp = Program->Home / "expected.bmp";
+  std::string run = std::string(FARSK_RUN) + " '" + cartridge + "' --frames 60 --press 10-12:select --screenshot '" +
+                    bmp + "' >/dev/null";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  const std::vector<uint8_t> expected = farsk_test::ReadBytes(bmp);
+
+  StartAndFindWindow({cartridge}, "every_frame - Farsk");
+  Sleep(1);
+  Key("space");  // Select: the picture stands still
+  Sleep(1);
+  Geometry window = WindowGeometry(X->Display(), Window);
+  EXPECT_GE(window.Width, 768);
+  EXPECT_GE(window.Height, 720);
+  std::vector<Picture> shot = Grab(X->Display(), window.X, window.Y, window.Width, window.Height, 0, Program->Home.Path());
+  ASSERT_EQ(shot.size(), 1u) << farsk_test::ReadText(Program->Home / "ffmpeg.log");
+  auto [x, y] = FindPicture(shot[0], ScaledBmp(expected, 256, 240, 3));
+  EXPECT_GE(x, 0) << "the frame buffer scaled by 3 is not in the window";
+  std::printf("window %dx%d at (%d, %d); 3x picture at (%d, %d) in it\n", window.Width, window.Height, window.X,
+              window.Y, x, y);
+  if (x >= 0) {
+    EXPECT_EQ(x, (window.Width - 768) / 2) << "centred";
+    EXPECT_GE(window.Height - y, 720) << "the picture area holds the whole picture";
+  }
+
+  Key("F11");
+  ASSERT_TRUE(WaitFor([&] { return WindowGeometry(X->Display(), Window) == Geometry{0, 0, 1280, 1024}; }, 5))
+      << "not fullscreen";
+  Sleep(0.5);
+  shot = Grab(X->Display(), 0, 0, 1280, 1024, 0, Program->Home.Path());
+  ASSERT_EQ(shot.size(), 1u);
+  Picture full = ScaledBmp(expected, 256, 240, 4);
+  EXPECT_EQ(FindPicture(shot[0], full), std::make_pair(128, 32)) << "4x, centred";
+  int notBlack = 0;
+  for (int py = 0; py < 1024; ++py) {
+    for (int px = 0; px < 1280; ++px) {
+      const bool inside = px >= 128 && px < 128 + 1024 && py >= 32 && py < 32 + 960;
+      notBlack += !inside && shot[0].At(px, py) != 0;
+    }
+  }
+  EXPECT_EQ(notBlack, 0) << "black round the picture, no menu";
+
+  Key("F11");
+  EXPECT_TRUE(WaitFor([&] { return WindowGeometry(X->Display(), Window) == window; }, 5))
+      << "back to the window's size and place";
   EXPECT_EQ(Close(), 0);
 }
 
