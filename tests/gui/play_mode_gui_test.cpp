@@ -297,7 +297,6 @@ TEST_F(Play, AKeyTappedBetweenTwoPollsCountsAsPressedForOnePoll) {
 }
 
 TEST_F(Play, LoadRomOfACartridgeThatCannotStartShowsABoxNamingTheFileAndTheReason) {
-  RecordBoxes((Home.Root / "boxes").string());
   fs::path notes = Home.Root / "notes.nes";
   std::ofstream(notes) << "not a cartridge\n";
   std::vector<uint8_t> mapper12(16 + 16384 + 8192, 0);
@@ -305,10 +304,15 @@ TEST_F(Play, LoadRomOfACartridgeThatCannotStartShowsABoxNamingTheFileAndTheReaso
   std::copy(header, header + 16, mapper12.begin());
   fs::path unsupported = Home.Root / "mapper12.nes";
   std::ofstream(unsupported, std::ios::binary).write(reinterpret_cast<const char*>(mapper12.data()), mapper12.size());
+  std::vector<std::string> boxes;
   for (const fs::path& file : {notes, unsupported}) {
     WhenShown<QFileDialog>([file](QFileDialog* dialog) {
       dialog->selectFile(QString::fromStdString(file.string()));
       static_cast<QDialog*>(dialog)->accept();
+    });
+    WhenShown<QMessageBox>([&boxes](QMessageBox* box) {
+      boxes.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+      box->button(QMessageBox::Ok)->click();
     });
     testing::internal::CaptureStderr();
     Action(front::CmdLoadRom)->trigger();
@@ -317,9 +321,8 @@ TEST_F(Play, LoadRomOfACartridgeThatCannotStartShowsABoxNamingTheFileAndTheReaso
     // (The toolkit may say things of its own there too.)
     EXPECT_NE(line.find("farsk: " + file.string() + ": "), std::string::npos) << line;
   }
-  EXPECT_EQ(Lines((Home.Root / "boxes").string()),
-            (std::vector<std::string>{"Error: " + notes.string() + ": Unknown file format (not an iNES cartridge)",
-                                      "Error: " + unsupported.string() + ": mapper 12 is not supported"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Error: " + notes.string() + ": Unknown file format (not an iNES cartridge)",
+                                             "Error: " + unsupported.string() + ": mapper 12 is not supported"}));
 }
 
 // A program in play mode in a child process, as InChild starts the plain one.
