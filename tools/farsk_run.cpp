@@ -14,7 +14,7 @@ void Usage() {
   std::fputs(
       "usage: farsk-run ROM [--frames N] [--instructions N] [--pc HEX] [--p HEX] [--sp HEX]\n"
       "                 [--trace FILE] [--screenshot FILE] [--press FIRST-LAST:BUTTONS]...\n"
-      "                 [--midi FILE] [--wav FILE] [--debug-lines] [--bench] [--report]\n"
+      "                 [--midi FILE] [--wav FILE] [--console-sound] [--debug-lines] [--bench] [--report]\n"
       "                 [--then ROM]...\n",
       stderr);
 }

@@ -22,6 +22,7 @@
 #include "platform/midi_file.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
+#include "snd/console_sound.h"
 #include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"
 
@@ -350,6 +351,8 @@ bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, s
         return false;
       }
       options.Presses.push_back(r);
+    } else if (a == "--console-sound") {
+      options.ConsoleSound = true;
     } else if (a == "--debug-lines") {
       options.DebugLines = true;
     } else if (a == "--bench") {
@@ -405,6 +408,7 @@ RunResult Run(const RunOptions& options) {
     }
   } endOfRun{backend};
   RunResult result;
+  snd::ConsoleSound = options.ConsoleSound;
   MidiOutputs midi;
   if (!midi.Install(options, result.Error)) {
     result.ExitCode = 2;

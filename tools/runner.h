@@ -34,6 +34,7 @@ struct RunOptions {
   std::string ScreenshotFile;
   std::string MidiFile;  // --midi: the MIDI messages as a Standard MIDI File
   std::string WavFile;   // --wav: the same rendered by FluidSynth, 44.1 kHz
+  bool ConsoleSound = false;  // --console-sound: MIDI from the model of the console's channels
   std::vector<PressRange> Presses;
   bool DebugLines = false;
   bool Bench = false;

@@ -19,6 +19,7 @@
 #include "platform/gamepads.h"
 #include "platform/midi.h"
 #include "platform/window.h"
+#include "snd/console_sound.h"
 #include "snd/midi_voices.h"
 #include "snd/sound.h"
 #include "Vc6502/cpu.h"
@@ -116,6 +117,8 @@ void SoundPowerOn() {
   Zero(snd::VoiceBend);
   Zero(snd::VoiceLevel);
   Zero(snd::HeldNote);
+  snd::ConsoleSound = false;
+  snd::Console = snd::ConsoleState{};
 }
 
 void InputPowerOn() {

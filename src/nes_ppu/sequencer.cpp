@@ -8,6 +8,7 @@
 #include "nes_ppu/render.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "snd/console_sound.h"
 #include "snd/sound.h"
 #include "Vc6502/cpu.h"
 
@@ -86,6 +87,7 @@ uint8_t ScanlineStep() {
   Scanline = Scanline >= FrameLines - 1 ? 0 : Scanline + 1;  // lines 0 to FrameLines - 1
   uint8_t result = Vc6502::IntNone;
   snd::LengthCounterStep();
+  if (snd::ConsoleSound) snd::ConsoleLine(Scanline);
   if (Scanline == 0) {
     PpuRegisters[PpuStatus] &= StatusVblank;
     BandStart = 0;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "snd/console_sound.h"
+
 namespace snd {
 
 int SoundMode = 0;
@@ -96,11 +98,14 @@ void SoundOpen(void* /*instance*/, int rate, int /*bufferCount*/) {
     VoiceLevel[v] = 0;
     HeldNote[v] = 0;
   }
-  if (rate <= MidiRateLimit) MidiOpen();
+  // Console sound takes the voices' place: they stay closed.
+  if (ConsoleSound) ConsoleOpen();
+  else if (rate <= MidiRateLimit) MidiOpen();
 }
 
 void SoundClose() {
   SoundMode = 0;
+  ConsoleClosed();
   if (MidiHandle) {
     platform::MidiOutReset(MidiHandle);
     platform::MidiOutClose(MidiHandle);
@@ -139,6 +144,7 @@ void SoundSetVoice(int voice, int hertz, int level) {
 }
 
 void SoundHold() {
+  if (ConsoleSound) ConsoleHold();
   if (SoundMode == 0) return;
   for (int v = 0; v < 4; ++v) {
     if (VoiceNote[v] == 0) continue;
@@ -148,6 +154,7 @@ void SoundHold() {
 }
 
 void SoundResume() {
+  if (ConsoleSound) ConsoleResume();
   if (SoundMode == 0) return;
   for (int v = 0; v < 4; ++v) {
     const int note = HeldNote[v];
@@ -165,6 +172,7 @@ void SoundResume() {
 
 void SoundSilence() {
   for (int& note : HeldNote) note = 0;
+  if (ConsoleSound) ConsoleSilence();
   if (SoundMode == 0) return;
   for (int v = 0; v < 4; ++v) {
     MidiNoteOff(v);

@@ -2,6 +2,7 @@
 
 #include "nes/memory.h"
 #include "nes_ppu/sequencer.h"
+#include "snd/console_sound.h"
 #include "snd/midi_voices.h"
 
 namespace snd {
@@ -42,6 +43,7 @@ void LengthWrite(int channel, uint8_t value) {
 }  // namespace
 
 void SoundWrite(uint16_t address, uint8_t value) {
+  if (ConsoleSound) ConsoleWrite(address, value);
   nes::IoRegisters[address - 0x4000] = value;
   if (address > 0x400F) return;
   int channel = (address - 0x4000) / 4;
