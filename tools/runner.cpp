@@ -155,34 +155,13 @@ bool ParseCount(const std::string& text, uint64_t& out) {
   return true;
 }
 
-// Hands every MIDI call to each of the outputs that --midi and --wav ask
-// for; the device counts as open when any of them is.
-class MidiTee : public platform::MidiSink {
- public:
-  std::vector<platform::MidiSink*> Sinks;
-  bool Open() override {
-    bool any = false;
-    for (auto* s : Sinks) any = s->Open() || any;
-    return any;
-  }
-  void Reset() override {
-    for (auto* s : Sinks) s->Reset();
-  }
-  void ShortMessage(uint32_t message) override {
-    for (auto* s : Sinks) s->ShortMessage(message);
-  }
-  void Close() override {
-    for (auto* s : Sinks) s->Close();
-  }
-};
-
 // The outputs of one run: installed before the cartridge opens the MIDI
 // output, timed in frames from that moment, and taken out again when the
 // run ends, whatever way it ends.
 struct MidiOutputs {
   uint64_t FirstFrame = nes_ppu::FrameNumber;
   platform::MidiSink* Previous = platform::CurrentMidiSink();
-  MidiTee Tee;
+  platform::MidiTee Tee;  // the outputs that --midi and --wav ask for
   std::unique_ptr<platform::MidiFileWriter> Smf;
   std::unique_ptr<platform::WavOutput> Wav;
   std::string SmfPath;

@@ -14,7 +14,7 @@
 
 namespace front {
 
-const char* const Usage = "usage: farsk [--realtime] [--scale N] [--spec] [FILE]\n";
+const char* const Usage = "usage: farsk [--realtime] [--scale N] [--spec] [--spec-sound] [--midi FILE] [FILE]\n";
 const char* const OptionHelp =
     "  FILE        an iNES cartridge (.nes) to play: it runs at the console's rate\n"
     "              in a window that scales its picture\n"
@@ -22,7 +22,10 @@ const char* const OptionHelp =
     "  --realtime  run at the console's rate, 60.0988 frames per second (the\n"
     "              default with FILE)\n"
     "  --spec      open FILE as the program started without arguments does:\n"
-    "              unpaced (unless --realtime), one frame in three, fixed window\n";
+    "              unpaced (unless --realtime), one frame in three, fixed window\n"
+    "  --spec-sound  in play mode, the plain program's four voices in place of\n"
+    "              console sound\n"
+    "  --midi FILE the music heard, written to FILE (a Standard MIDI File) at exit\n";
 
 namespace {
 
@@ -59,6 +62,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
         error = "--scale needs a number from 1 to 8, not " + (value.empty() ? std::string("nothing") : value);
         return false;
       }
+    } else if (options && a == "--spec-sound") {
+      line.SpecSound = true;
+    } else if (options && a == "--midi") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "--midi needs a file name";
+        return false;
+      }
+      line.MidiFile = args[++i];
     } else if (options && (a == "--help" || a == "-h")) {
       line.Help = true;
     } else if (options && a.size() > 1 && a[0] == '-') {

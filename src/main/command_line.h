@@ -13,6 +13,8 @@ struct CommandLine {
   int Scale = 0;          // --scale N: the picture's first size, 1-8; 0: not given
   bool Help = false;      // --help
   std::string File;       // a cartridge to open at start; empty: none
+  bool SpecSound = false;  // --spec-sound: the plain program's MIDI voices, not console sound
+  std::string MidiFile;    // --midi FILE: the music heard, as a Standard MIDI File at exit
 };
 
 // The usage line, ending in a newline.

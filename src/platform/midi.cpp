@@ -44,6 +44,24 @@ void MidiOutClose(MidiHandle handle) {
   OpenHandle = nullptr;
 }
 
+bool MidiTee::Open() {
+  bool any = false;
+  for (MidiSink* s : Sinks) any = s->Open() || any;
+  return any;
+}
+
+void MidiTee::Reset() {
+  for (MidiSink* s : Sinks) s->Reset();
+}
+
+void MidiTee::ShortMessage(uint32_t message) {
+  for (MidiSink* s : Sinks) s->ShortMessage(message);
+}
+
+void MidiTee::Close() {
+  for (MidiSink* s : Sinks) s->Close();
+}
+
 bool MidiRecorder::Open() {
   ++Opens;
   return !FailOpen;

@@ -30,6 +30,17 @@ void MidiOutReset(MidiHandle handle);
 void MidiOutShortMsg(MidiHandle handle, uint32_t message);
 void MidiOutClose(MidiHandle handle);
 
+// Hands every call to each of its sinks, in order; the device counts as
+// open when any of them is.
+class MidiTee : public MidiSink {
+ public:
+  std::vector<MidiSink*> Sinks;
+  bool Open() override;
+  void Reset() override;
+  void ShortMessage(uint32_t message) override;
+  void Close() override;
+};
+
 // Keeps every call in order; for tests.
 class MidiRecorder : public MidiSink {
  public:
