@@ -42,7 +42,8 @@ TEST(DesktopSound, ThePulseAudioServerHearsTheA440CartridgeAt440Hz) {
                    {{"PULSE_SERVER", "unix:" + pulse.Socket}, {"HOME", pulse.Folder.Path()}}, raw,
                    program.Home / "parec.err");
   Sleep(0.5);
-  program.Start({"--realtime", program.Copy("square_a440.nes")});
+  // The cartridge is written for the plain program's voices.
+  program.Start({"--realtime", "--spec-sound", program.Copy("square_a440.nes")});
   // The cartridge plays A for 150 frames (2.5 s at the console's rate).
   Sleep(4);
   program.Current().Stop();

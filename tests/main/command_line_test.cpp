@@ -81,7 +81,29 @@ TEST(CommandLine, ParsesTheOptionsAndOneFile) {
     EXPECT_EQ(line.Help, c.Help);
     EXPECT_EQ(line.File, c.File);
   }
-  EXPECT_STREQ(front::Usage, "usage: farsk [--realtime] [--scale N] [--spec] [FILE]\n");
+  EXPECT_STREQ(front::Usage, "usage: farsk [--realtime] [--scale N] [--spec] [--spec-sound] [--midi FILE] [FILE]\n");
+}
+
+TEST(CommandLine, TakesTheSoundOptions) {
+  front::CommandLine line;
+  std::string error;
+  ASSERT_TRUE(front::ParseCommandLine({"--midi", "out.mid", "--spec-sound", "game.nes"}, line, error)) << error;
+  EXPECT_TRUE(line.SpecSound);
+  EXPECT_EQ(line.MidiFile, "out.mid");
+  EXPECT_EQ(line.File, "game.nes");
+  // The file name after --midi is never the cartridge, whatever it looks like.
+  line = {};
+  ASSERT_TRUE(front::ParseCommandLine({"--midi", "--odd.mid"}, line, error)) << error;
+  EXPECT_EQ(line.MidiFile, "--odd.mid");
+  EXPECT_EQ(line.File, "");
+  EXPECT_FALSE(line.SpecSound);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"game.nes", "--midi"},
+                                               std::vector<std::string>{"--midi", "", "game.nes"}}) {
+    line = {};
+    error.clear();
+    EXPECT_FALSE(front::ParseCommandLine(args, line, error));
+    EXPECT_EQ(error, "--midi needs a file name");
+  }
 }
 
 // Opening FILE at start in a fresh folder, as the current folder, with the
