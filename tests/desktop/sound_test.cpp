@@ -1,6 +1,7 @@
 // The desktop program's sound on a real sound server: a PulseAudio daemon
 // of the test's own (a null sink, the native protocol on a socket in a
-// private runtime folder) hears the A440 cartridge at 440 Hz; with no
+// private runtime folder) hears the A440 cartridge at 440 Hz; in play mode
+// the program's stream is there only while something sounds; with no
 // server and no ALSA device the program runs on and says once that sound
 // is off and why.
 #include "desktop_harness.h"
@@ -29,7 +30,25 @@ class PulseAudioDaemon {
     return WaitFor([&] { return fs::exists(Socket) || !Daemon->Running(); }, 10) && Daemon->Running();
   }
   std::string Why() const { return farsk_test::ReadText(Folder / "daemon.err"); }
+  std::map<std::string, std::string> ClientEnv() const {
+    return {{"PULSE_SERVER", "unix:" + Socket}, {"HOME", Folder.Path()}};
+  }
+  // The streams playing into the daemon's sink (parec's recording is not one).
+  int PlayingStreams() const {
+    std::string out = Folder / "inputs.txt";
+    Process list({"pactl", "list", "short", "sink-inputs"}, ClientEnv(), out, Folder / "pactl.err");
+    if (!list.Wait(10)) return -1;
+    return static_cast<int>(Lines(farsk_test::ReadText(out)).size());
+  }
 };
+
+// The sink's monitor as parec records it: 16-bit mono at 44.1 kHz.
+std::vector<double> ReadMonitor(const std::string& raw) {
+  std::vector<uint8_t> bytes = farsk_test::ReadBytes(raw);
+  std::vector<double> samples;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+  return samples;
+}
 
 TEST(DesktopSound, ThePulseAudioServerHearsTheA440CartridgeAt440Hz) {
   PulseAudioDaemon pulse;
@@ -48,9 +67,7 @@ TEST(DesktopSound, ThePulseAudioServerHearsTheA440CartridgeAt440Hz) {
   Sleep(4);
   program.Current().Stop();
   recorder.Stop();
-  std::vector<uint8_t> bytes = farsk_test::ReadBytes(raw);
-  std::vector<double> samples;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+  std::vector<double> samples = ReadMonitor(raw);
   const int rate = 44100;
   ASSERT_GT(samples.size(), static_cast<size_t>(rate)) << "parec recorded less than a second";
   size_t onset = 0;
@@ -60,6 +77,46 @@ TEST(DesktopSound, ThePulseAudioServerHearsTheA440CartridgeAt440Hz) {
   double hz = audio::Fundamental(samples, onset + rate / 20, onset + rate, rate);
   std::printf("fundamental at the sink's monitor: %.2f Hz\n", hz);
   EXPECT_NEAR(hz, 440.0, 4.4);
+  EXPECT_EQ(program.Err().find("sound is off"), std::string::npos) << program.Err();
+}
+
+// Console sound in play mode: the cartridge plays A for a second, is silent
+// for five, then plays the A an octave up. While nothing sounds the
+// program's stream to the server goes away (its audio driver is stopped),
+// and the next note brings it back and is heard.
+TEST(DesktopSound, PlayModeStopsItsStreamWhileSilentAndTheNextNoteIsHeard) {
+  PulseAudioDaemon pulse;
+  if (!pulse.Start()) GTEST_SKIP() << "the PulseAudio daemon could not start: " << pulse.Why();
+  ASSERT_TRUE(OnPath("parec") && OnPath("pactl")) << "parec or pactl is not installed (Debian package pulseaudio-utils)";
+  Farsk program("");
+  program.Env["PULSE_SERVER"] = "unix:" + pulse.Socket;
+  std::string raw = program.Home / "monitor.raw";
+  Process recorder({"parec", "-d", "farsk_test.monitor", "--format=s16le", "--rate=44100", "--channels=1", "--raw"},
+                   pulse.ClientEnv(), raw, program.Home / "parec.err");
+  Sleep(0.5);
+  program.Start({"--realtime", program.Copy("console_notes.nes")});
+  ASSERT_TRUE(WaitFor([&] { return pulse.PlayingStreams() == 1; }, 10))
+      << "no stream while the first note sounds; stderr: " << program.Err();
+  // The first note ends after a second; two seconds of silence later the
+  // stream goes.
+  const auto playing = Clock::now();
+  ASSERT_TRUE(WaitFor([&] { return pulse.PlayingStreams() == 0; }, 6)) << "the stream stayed while nothing sounded";
+  const double stoppedAfter = std::chrono::duration<double>(Clock::now() - playing).count();
+  EXPECT_GT(stoppedAfter, 1.5) << "stopped while the note still sounded or right after it";
+  ASSERT_TRUE(WaitFor([&] { return pulse.PlayingStreams() == 1; }, 8)) << "the next note brought no stream back";
+  Sleep(1.5);
+  EXPECT_TRUE(program.Current().Running());
+  program.Current().Stop();
+  recorder.Stop();
+  std::vector<double> samples = ReadMonitor(raw);
+  const int rate = 44100;
+  // The last loud second of the recording is the second note.
+  size_t end = samples.size();
+  while (end > 0 && std::abs(samples[end - 1]) < 300) --end;
+  ASSERT_GT(end, static_cast<size_t>(rate)) << "nothing was heard";
+  const double hz = audio::Fundamental(samples, end - rate * 8 / 10, end - rate / 10, rate);
+  std::printf("the note after the silence: %.2f Hz\n", hz);
+  EXPECT_NEAR(hz, 880.0, 8.8);
   EXPECT_EQ(program.Err().find("sound is off"), std::string::npos) << program.Err();
 }
 
