@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #ifdef FARSK_HAVE_FLUIDSYNTH
+#include <fluidsynth.h>
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "fixtures/midi_sink.h"
@@ -100,6 +103,40 @@ TEST(FluidSynthSink, WithoutASoundFontTheGameRunsSilently) {
   farsk_tools::SetWavFactory(nullptr);
   EXPECT_NE(result.ExitCode, 0);
   EXPECT_FALSE(result.Error.empty());
+  platform::fluid::SetSoundFontSearchRoot("");
+}
+
+// Where the SoundFont is looked for, in a tree of empty files standing for
+// a machine's folders: FluidSynth's own default first, then the usual
+// places, sf3 files among them.
+TEST(SoundFontSearch, TakesFluidSynthsDefaultFirstAndLooksInSf3) {
+  farsk_test::TempFolder root;
+  platform::fluid::SetSoundFontSearchRoot(root.Path());
+  auto place = [&](const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(root / path).parent_path());
+    farsk_test::WriteText(root / path, "");
+    return std::filesystem::path(root / path).lexically_normal().string();
+  };
+  auto found = [] { return std::filesystem::path(platform::fluid::FindSoundFont()).lexically_normal().string(); };
+  EXPECT_EQ(platform::fluid::FindSoundFont(), "");
+  const std::string sf3 = place("usr/share/sounds/sf3/Some-GM.sf3");
+  EXPECT_EQ(found(), sf3);
+  const std::string sf2 = place("usr/share/sounds/sf2/Other.sf2");
+  EXPECT_EQ(found(), sf2) << "the sf2 folder before the sf3 one";
+  const std::string preferred = place("usr/share/sounds/sf2/default-GM.sf2");
+  EXPECT_EQ(found(), preferred);
+  // What this FluidSynth loads by default, under the same root.
+  fluid_settings_t* settings = new_fluid_settings();
+  char* own = nullptr;
+  ASSERT_EQ(fluid_settings_dupstr(settings, "synth.default-soundfont", &own), FLUID_OK);
+  const std::string ownPath = own ? own : "";
+  fluid_free(own);
+  delete_fluid_settings(settings);
+  if (ownPath.empty() || ownPath[0] != '/') GTEST_SKIP() << "this FluidSynth names no default SoundFont";
+  if (ownPath != "/usr/share/sounds/sf2/default-GM.sf2") {
+    const std::string fluidDefault = place(ownPath.substr(1));
+    EXPECT_EQ(found(), fluidDefault);
+  }
   platform::fluid::SetSoundFontSearchRoot("");
 }
 

@@ -18,16 +18,37 @@ std::string SearchRoot;
 
 void SetSoundFontSearchRoot(const std::string& root) { SearchRoot = root; }
 
+namespace {
+
+// The SoundFont this FluidSynth itself loads by default, or "".
+std::string FluidSynthDefault() {
+  std::string font;
+  fluid_settings_t* settings = new_fluid_settings();
+  if (!settings) return font;
+  char* path = nullptr;
+  if (fluid_settings_dupstr(settings, "synth.default-soundfont", &path) == FLUID_OK && path) font = path;
+  fluid_free(path);
+  delete_fluid_settings(settings);
+  return font;
+}
+
+}  // namespace
+
 std::string FindSoundFont() {
   namespace fs = std::filesystem;
   static const char* const Preferred[] = {
       "/usr/share/sounds/sf2/default-GM.sf2",
       "/usr/share/soundfonts/default.sf2",
   };
-  static const char* const Folders[] = {"/usr/share/sounds/sf2", "/usr/share/soundfonts", "/usr/local/share/soundfonts"};
+  static const char* const Folders[] = {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts",
+                                        "/usr/local/share/soundfonts"};
   std::error_code ec;
-  for (const char* path : Preferred) {
-    std::string full = SearchRoot + path;
+  // FluidSynth's own default first, then the usual places.
+  std::vector<std::string> candidates;
+  const std::string own = FluidSynthDefault();
+  if (!own.empty() && own[0] == '/') candidates.push_back(SearchRoot + own);
+  for (const char* path : Preferred) candidates.push_back(SearchRoot + path);
+  for (const std::string& full : candidates) {
     if (fs::is_regular_file(full, ec)) return full;  // follows the alternatives link
   }
   for (const char* folder : Folders) {
@@ -35,7 +56,7 @@ std::string FindSoundFont() {
     for (fs::directory_iterator it(SearchRoot + folder, ec), end; !ec && it != end; it.increment(ec)) {
       std::string ext = it->path().extension().string();
       std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (ext == ".sf2" && fs::is_regular_file(it->path(), ec)) found.push_back(it->path().string());
+      if ((ext == ".sf2" || ext == ".sf3") && fs::is_regular_file(it->path(), ec)) found.push_back(it->path().string());
     }
     ec.clear();
     if (!found.empty()) {

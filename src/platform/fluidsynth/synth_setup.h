@@ -12,8 +12,9 @@ typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 namespace platform::fluid {
 
-// The first General MIDI SoundFont at the system's standard places, or ""
-// when there is none.
+// The General MIDI SoundFont: the one FluidSynth loads by default
+// (synth.default-soundfont) when it is there, else the first at the
+// system's standard places (sf2 and sf3 files), or "" when there is none.
 std::string FindSoundFont();
 // Looks for the SoundFont below `root` instead of "/" (tests use an empty
 // folder to stand for a machine without a SoundFont).
