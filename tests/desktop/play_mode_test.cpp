@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "desktop_harness.h"
+#include "platform/smf_reader.h"
 
 namespace desktop {
 namespace {
@@ -282,6 +283,29 @@ TEST_F(PlayMode, ThePictureIsTheFrameBufferScaledExactlyAtThreeAndInFullscreen) 
   EXPECT_TRUE(WaitFor([&] { return WindowGeometry(X->Display(), Window) == window; }, 5))
       << "back to the window's size and place";
   EXPECT_EQ(Close(), 0);
+}
+
+// --midi: the music heard, as a Standard MIDI File written when the program
+// ends. The console cartridge plays A (key 69) for 60 frames first.
+TEST_F(PlayMode, MidiRecordsTheMusicHeardIntoAFileAtExit) {
+  const std::string file = Program->Home / "heard.mid";
+  StartAndFindWindow({"--midi", file, Program->Copy("console_notes.nes")}, "console_notes - Farsk");
+  Sleep(2.5);
+  EXPECT_FALSE(fs::exists(file)) << "written before the end";
+  EXPECT_EQ(Close(), 0);
+  smf::File midi = smf::Read(farsk_test::ReadBytes(file));
+  EXPECT_EQ(midi.Format, 0);
+  std::vector<smf::Event> notes;
+  for (const smf::Event& e : smf::ChannelEvents(midi)) {
+    if ((e.Bytes[0] & 0xE0) == 0x80) notes.push_back(e);
+  }
+  ASSERT_EQ(notes.size(), 2u) << "one note on and its note off";
+  EXPECT_EQ(notes[0].Bytes, std::vector<uint8_t>({0x90, 69, 127}));
+  EXPECT_EQ(notes[1].Bytes, std::vector<uint8_t>({0x80, 69, 0}));
+  // Ticks are frames: 60 of them between the two.
+  EXPECT_NEAR(static_cast<double>(notes[1].Tick - notes[0].Tick), 60.0, 1.0);
+  EXPECT_LT(notes[0].Tick, 5u) << "the file starts with the music";
+  EXPECT_GE(midi.EndTick, notes[1].Tick);
 }
 
 }  // namespace
