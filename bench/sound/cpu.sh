@@ -7,6 +7,8 @@
 #   paused: smwstomp paused from the Cpu menu (under a private Xvfb);
 #   freed: smwstomp after File > Free Rom (under a private Xvfb).
 # Usage: bench/sound/cpu.sh [BUILD] [SECONDS] [-- FARSK OPTIONS...]
+# SOUND_CPU_CASES="playing silent" runs only those cases; SOUND_CPU_THREADS=1
+# also prints the CPU time of each of the program's threads.
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
@@ -90,8 +92,14 @@ menu() {  # X DOWNS: opens the menu at X and chooses the item DOWNS below its to
 }
 
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/'); farsk ${extra[*]}"
-run "$demos/smwstomp.nes"; measure playing
-menu 45 2; measure paused; stop
-run "$build/cartridges/probe.nes"; measure silent; stop
-run "$demos/smwstomp.nes"; menu 15 2; measure freed; stop
+cases=${SOUND_CPU_CASES:-playing paused silent freed}
+wants() { [[ " $cases " == *" $1 "* ]]; }
+if wants playing || wants paused; then
+  run "$demos/smwstomp.nes"
+  wants playing && measure playing
+  wants paused && { menu 45 2; measure paused; }
+  stop
+fi
+wants silent && { run "$build/cartridges/probe.nes"; measure silent; stop; }
+wants freed && { run "$demos/smwstomp.nes"; menu 15 2; measure freed; stop; }
 grep -v '^$' "$work/farsk.err" || true

@@ -106,6 +106,41 @@ TEST(FluidSynthSink, WithoutASoundFontTheGameRunsSilently) {
   platform::fluid::SetSoundFontSearchRoot("");
 }
 
+// Sound that costs nothing when it plays nothing: the audio driver stops
+// once no note has sounded for a while and the last one has died away, and
+// the next note starts it again; a hold (the output reset) counts as the
+// end of every note.
+TEST(FluidSynthSink, StopsItsDriverWhileSilentAndStartsItAtTheNextNote) {
+  if (platform::fluid::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  farsk_test::TempFolder folder;
+  platform::FluidSynthSink sink("file", folder / "live.raw");
+  sink.StopWhenSilent = true;
+  sink.StopAfterMs = 200;
+  ASSERT_TRUE(sink.Open()) << sink.Failure();
+  auto waitFor = [&](bool running) {
+    for (int i = 0; i < 100 && sink.DriverRunning() != running; ++i) Sleep(50);
+    return sink.DriverRunning() == running;
+  };
+  EXPECT_TRUE(waitFor(false)) << "nothing ever sounded: stopped after the wait";
+  EXPECT_EQ(sink.DriverStarts(), 1);
+  sink.ShortMessage(0x7F4590);  // note on, A 440
+  EXPECT_TRUE(sink.DriverRunning());
+  EXPECT_EQ(sink.DriverStarts(), 2);
+  sink.ShortMessage(0x7F4090);  // a second note
+  sink.ShortMessage(0x004580);  // one of them ends
+  Sleep(600);
+  EXPECT_TRUE(sink.DriverRunning()) << "stopped while a note sounded";
+  sink.ShortMessage(0x7F4080);  // the other ends too
+  Sleep(100);
+  EXPECT_TRUE(sink.DriverRunning()) << "stopped before the release had time to die away";
+  EXPECT_TRUE(waitFor(false));
+  sink.ShortMessage(0x7F4590);
+  EXPECT_TRUE(sink.DriverRunning());
+  sink.Reset();
+  EXPECT_TRUE(waitFor(false)) << "a reset ends every note";
+  EXPECT_EQ(sink.DriverStarts(), 3);
+}
+
 // Where the SoundFont is looked for, in a tree of empty files standing for
 // a machine's folders: FluidSynth's own default first, then the usual
 // places, sf3 files among them.

@@ -45,7 +45,7 @@ class FluidSynthSink : public MidiSink {
   // is stopped once no note has sounded for StopAfterMs and the last one
   // has died away; the next note starts it again.
   bool StopWhenSilent = false;
-  int PeriodSize = 2048;
+  int PeriodSize = 4096;
   int StopAfterMs = 2000;
   // Whether the audio driver runs now, and how often it was started.
   bool DriverRunning();
