@@ -97,9 +97,11 @@ wants() { [[ " $cases " == *" $1 "* ]]; }
 if wants playing || wants paused; then
   run "$demos/smwstomp.nes"
   wants playing && measure playing
-  wants paused && { menu 45 2; measure paused; }
+  # Measured from three seconds after the command, when the notes' stream
+  # has had its two seconds to close.
+  wants paused && { menu 45 2; sleep 3; measure paused; }
   stop
 fi
 wants silent && { run "$build/cartridges/probe.nes"; measure silent; stop; }
-wants freed && { run "$demos/smwstomp.nes"; menu 15 2; measure freed; stop; }
+wants freed && { run "$demos/smwstomp.nes"; menu 15 2; sleep 3; measure freed; stop; }
 grep -v '^$' "$work/farsk.err" || true
