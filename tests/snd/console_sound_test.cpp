@@ -204,6 +204,24 @@ TEST_F(ConsoleSound, TheFiveStepSequenceClocksAtOnceAndLessOften) {
   EXPECT_EQ(Frame(), Messages({Program(0, 80), Volume(0, 110), Bend(0, 8203), On(0, 69, 127)}));
 }
 
+TEST_F(ConsoleSound, TheFiveStepSequenceClocksTheEnvelopeFourTimesInFiveSteps) {
+  // Envelope divider period 0: one step down at every quarter-frame clock.
+  // 4-step: a clock every 61 lines, the first one starting the envelope at
+  // 15. 5-step: the $4017 write clocks at once, then every step but the
+  // fourth.
+  for (uint8_t mode : {0x00, 0x80}) {
+    SCOPED_TRACE(mode);
+    snd::SoundOpen(nullptr, snd::MidiRate, snd::MidiBuffers);
+    Take();
+    Writes({{0x4015, 0x01}, {0x4000, 0x80}, {0x4002, 0xFD}, {0x4003, 0x08}, {0x4017, mode}});
+    // Levels at the outputs: 4-step 13, 9, 5, 1, 0; 5-step 12, 9, 6, 3, 0.
+    const std::vector<int> volumes = mode ? std::vector<int>{98, 85, 70, 49} : std::vector<int>{102, 85, 64, 28};
+    EXPECT_EQ(Frame(), Messages({Program(0, 80), Volume(0, volumes[0]), Bend(0, 8203), On(0, 69, 127)}));
+    for (size_t f = 1; f < volumes.size(); ++f) EXPECT_EQ(Frame(), Messages({Volume(0, volumes[f])}));
+    EXPECT_EQ(Frame(), Messages({Off(0, 69)}));
+  }
+}
+
 TEST_F(ConsoleSound, HoldEndsTheNotesAndResumeSoundsThemAsTheyWere) {
   SquareA();
   Writes({{0x4015, 0x09}, {0x400C, 0x3F}, {0x400E, 0x05}, {0x400F, 0x00}});
