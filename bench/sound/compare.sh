@@ -6,7 +6,7 @@
 # plain program's voices, and ../shared/tools/sound/compare.py prints, for
 # each, the chroma (pitch classes per second), timbre (third-octave bands
 # per second) and onset F-measure (within 50 ms) against the Nestopia
-# render. Also counts the notes of each console-sound MIDI file.
+# render.
 # Installs what it needs with apt-get: libretro-nestopia, retroarch-dev
 # (the libretro header), python3-numpy, python3-scipy.
 # Usage: bench/sound/compare.sh [BUILD] [FRAMES]
@@ -43,12 +43,12 @@ echo "$frames frames per cartridge; reference: the Nestopia core"
 for cart in $carts; do
   rom=$demos/$cart.nes
   (cd "$work" && ./retro_wav "$core" "$rom" "$frames" "$work/$cart.ref.wav" >/dev/null) &
-  "$run" "$rom" --frames "$frames" --console-sound --wav "$work/$cart.console.wav" --midi "$work/$cart.mid" >/dev/null &
+  "$run" "$rom" --frames "$frames" --console-sound --wav "$work/$cart.console.wav" >/dev/null &
   "$run" "$rom" --frames "$frames" --wav "$work/$cart.plain.wav" >/dev/null &
   wait
-  notes=$(od -An -v -tx1 "$work/$cart.mid" | tr -s ' \n' ' ' | grep -o ' 9[0-9a-f] [0-7][0-9a-f] [1-7][0-9a-f]' | wc -l)
+
   echo
-  echo "== $cart (console sound: about $notes note-ons in its MIDI file)"
+  echo "== $cart"
   /usr/bin/python3 "$tools/compare.py" "$work/$cart.ref.wav" "$work/$cart.console.wav" \
     "plain=$work/$cart.plain.wav" --seconds $((frames / 60)) | sed 's/^lagref /console/'
 done
