@@ -82,6 +82,10 @@ platform::WavOutput* NewWavOutput(std::string& error) {
 // requested number of frames by stopping the emulation.
 class RunnerBackend : public platform::HeadlessBackend {
  public:
+  // Nothing reads the presented frames (a screenshot is taken from the
+  // frame buffer itself), so they are counted, not copied.
+  RunnerBackend() { KeepFrames = false; }
+
   const RunOptions* Options = nullptr;
   uint64_t SeenFrame = 0;
   uint64_t FirstFrame = 0;
