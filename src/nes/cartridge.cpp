@@ -8,6 +8,7 @@
 #include "nes/memory.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
+#include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/files.h"
 #include "snd/midi_voices.h"
@@ -103,6 +104,7 @@ void FreeCartridge() {
     platform::WriteFileReplacing(BatteryFilePath(), SaveRam, AreaSize);
   }
   std::memset(VideoMemory, 0, AreaSize);
+  nes_ppu::PatternsChanged();
   std::memset(SpriteMemory, 0, AreaSize);
   std::memset(SaveRam, 0, AreaSize);
   std::memset(WorkRam, 0, AreaSize);

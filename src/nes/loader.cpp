@@ -5,6 +5,7 @@
 
 #include "nes/hooks.h"
 #include "nes/machine.h"
+#include "nes_ppu/render.h"
 #include "platform/files.h"
 #include "platform/window.h"
 
@@ -47,6 +48,7 @@ bool LoadINes(const std::string& path) {
   PrgRomSize = prgBytes + 1;
   ChrRom = chr.release();
   ChrRomSize = chrBytes + 1;
+  nes_ppu::PatternsChanged();  // a new image, perhaps where the last one was
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes_ppu/render.h"
 #include "platform/files.h"
 
 namespace nes {
@@ -31,6 +32,7 @@ void LoadState() {
     if (file.Read(area, AreaSize) < AreaSize) break;
   }
   file.Close();
+  nes_ppu::PatternsChanged();
 }
 
 }  // namespace nes

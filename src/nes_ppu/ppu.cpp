@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "nes_ppu/render.h"
+
 namespace nes_ppu {
 
 uint8_t PpuRegisters[4];
@@ -48,6 +50,7 @@ void WriteData(uint8_t value) {
   VramAddress &= 0x3FFF;
   uint8_t* vram = nes::VideoMemory;
   vram[VramAddress] = value;
+  if (VramAddress < 0x2000) PatternsChanged();
   if ((VramAddress & 0x3000) == 0x2000) vram[(VramAddress ^ nes::MirrorOffset) & 0x2FFF] = value;
   if (VramAddress == 0x3F00 || VramAddress == 0x3F10) {
     for (int entry = 0; entry < 32; entry += 4) PaletteRam[entry] = value;

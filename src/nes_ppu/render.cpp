@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "nes/machine.h"
 #include "nes_ppu/palette.h"
@@ -47,6 +51,19 @@ inline uint64_t Load8(const uint8_t* p) {
   return v;
 }
 inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+constexpr unsigned BackgroundWidth = 264;  // 33 tiles
+
+// Copies `bytes` bytes, a multiple of 8, sixteen at a time.
+inline void CopyColumns(uint8_t* dst, const uint8_t* src, unsigned bytes) {
+  unsigned i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    uint8_t block[16];
+    std::memcpy(block, src + i, 16);
+    std::memcpy(dst + i, block, 16);
+  }
+  if (i < bytes) Store8(dst + i, Load8(src + i));
+}
 inline uint64_t Broadcast(uint8_t c) { return 0x0101010101010101ull * c; }
 
 // The four colours of a palette, spread over eight columns, in the form
@@ -108,7 +125,156 @@ inline const uint64_t* DecodedTile(unsigned palette, unsigned tile, const uint8_
   return lines;
 }
 
+// Tile rows as drawn. A nametable pair (the table and the one to its
+// right, $2000/$2400 or $2800/$2C00) has 30 tile rows of 64 tiles; the
+// picture of a row, all eight pattern lines of its 512 columns, is kept
+// with what it was drawn from: the names and attribute bytes of its tiles,
+// and the band's pattern windows, background palettes and PatternVersion
+// (a Look, below). A band copies the lines it shows out of the row's
+// picture; a tile is drawn into it again only when its name or attribute
+// byte has changed, and the whole row when the Look has.
+struct Look {
+  const uint8_t* Patterns[4];  // where the pattern table's four 1 KB windows read
+  uint64_t Palettes[2];       // PaletteRam 0-15
+  uint64_t Version;           // PatternVersion
+  bool operator==(const Look&) const = default;
+};
+
+struct RowPicture {
+  uint8_t Lines[8][512];
+  uint8_t Names[64];       // tile numbers, left table then right table
+  uint8_t Attributes[16];  // attribute bytes of the row, left then right
+  uint64_t Drawn = 0;      // tiles whose pixels in Lines are those of Names, Attributes and the look
+  uint64_t LookId = 0;
+};
+RowPicture Rows[2][30];  // by pair and tile row
+
+// The looks of recent bands, each with a number of its own: a row's
+// picture holds for bands of the look it was drawn with. A program that
+// switches pattern tables or banks between bands therefore keeps the rows
+// of each.
+constexpr int RecentLooks = 8;
+Look Looks[RecentLooks];
+uint64_t LookIds[RecentLooks];  // 0: no look
+uint64_t LastLookId = 0;
+
+uint64_t LookOf(const Look& look) {
+  for (int i = 0; i < RecentLooks; ++i) {
+    if (LookIds[i] != 0 && Looks[i] == look) {
+      // Kept at the front, where the next band looks first.
+      const uint64_t id = LookIds[i];
+      for (int j = i; j > 0; --j) {
+        Looks[j] = Looks[j - 1];
+        LookIds[j] = LookIds[j - 1];
+      }
+      Looks[0] = look;
+      LookIds[0] = id;
+      return id;
+    }
+  }
+  for (int j = RecentLooks - 1; j > 0; --j) {
+    Looks[j] = Looks[j - 1];
+    LookIds[j] = LookIds[j - 1];
+  }
+  Looks[0] = look;
+  LookIds[0] = ++LastLookId;
+  return LookIds[0];
+}
+
+// Bit n set where bytes n of the two 16-byte blocks are equal.
+inline unsigned EqualBytes16(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+#else
+  unsigned mask = 0;
+  for (int i = 0; i < 16; ++i) mask |= static_cast<unsigned>(a[i] == b[i]) << i;
+  return mask;
+#endif
+}
+
+// Bit k of an attribute mask to the four tile columns 4k-4k+3 it covers.
+constexpr std::array<uint32_t, 256> MakeSpread() {
+  std::array<uint32_t, 256> table{};
+  for (int m = 0; m < 256; ++m) {
+    for (int k = 0; k < 8; ++k) {
+      if ((m >> k) & 1) table[m] |= 0xFu << (4 * k);
+    }
+  }
+  return table;
+}
+constexpr std::array<uint32_t, 256> Spread = MakeSpread();
+
+// Brings the tiles `needed` (bit n: tile n of the pair's row, 32-63 in the
+// right table) of the row's picture up to date.
+void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t lookId, uint64_t needed,
+                const uint8_t* const patterns[4], const uint32_t colours[4]) {
+  if (picture.LookId != lookId) {
+    picture.LookId = lookId;
+    picture.Drawn = 0;
+  }
+  const uint8_t* right = left + 0x400;
+  uint8_t names[64];
+  uint8_t attributes[16];
+  std::memcpy(names, left + 32 * row, 32);
+  std::memcpy(names + 32, right + 32 * row, 32);
+  std::memcpy(attributes, left + 0x3C0 + 8 * (row >> 2), 8);
+  std::memcpy(attributes + 8, right + 0x3C0 + 8 * (row >> 2), 8);
+  const uint64_t sameNames = EqualBytes16(names, picture.Names) | EqualBytes16(names + 16, picture.Names + 16) << 16 |
+                             uint64_t{EqualBytes16(names + 32, picture.Names + 32)} << 32 |
+                             uint64_t{EqualBytes16(names + 48, picture.Names + 48)} << 48;
+  const unsigned sameAttributes = EqualBytes16(attributes, picture.Attributes);
+  const uint64_t same = sameNames & (Spread[sameAttributes & 0xFF] | uint64_t{Spread[sameAttributes >> 8]} << 32);
+  picture.Drawn &= same;
+  std::memcpy(picture.Names, names, 64);
+  std::memcpy(picture.Attributes, attributes, 16);
+
+  const unsigned attributeShift = 2 * (row & 2);
+  for (uint64_t missing = needed & ~picture.Drawn; missing != 0; missing &= missing - 1) {
+    const unsigned n = static_cast<unsigned>(std::countr_zero(missing));
+    const unsigned column = n & 31;
+    const unsigned tile = names[n];
+    const unsigned palette = (attributes[(n >> 5) * 8 + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
+    const uint64_t* lines = DecodedTile(palette, tile, patterns[tile >> 6] + 16 * tile, colours[palette]);
+    for (int r = 0; r < 8; ++r) Store8(&picture.Lines[r][8 * n], lines[r]);
+  }
+  picture.Drawn |= needed;
+}
+
+// Bit n set for each sprite n whose Y lies in [low, high] (both 0-255).
+inline uint64_t SpritesWithY(unsigned low, unsigned high) {
+  const uint8_t* entries = nes::SpriteMemory;
+#if defined(__SSE2__)
+  const __m128i ys = _mm_set1_epi32(0xFF);
+  const __m128i lo = _mm_set1_epi8(static_cast<char>(low));
+  const __m128i hi = _mm_set1_epi8(static_cast<char>(high));
+  uint64_t mask = 0;
+  for (int group = 0; group < 4; ++group) {
+    // The Y bytes of sprites 16 x group to 16 x group + 15, in order.
+    const __m128i* p = reinterpret_cast<const __m128i*>(entries + 64 * group);
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(p), ys);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(p + 1), ys);
+    const __m128i c = _mm_and_si128(_mm_loadu_si128(p + 2), ys);
+    const __m128i d = _mm_and_si128(_mm_loadu_si128(p + 3), ys);
+    const __m128i y = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    const __m128i inside = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(y, lo), y), _mm_cmpeq_epi8(_mm_min_epu8(y, hi), y));
+    mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(inside))} << (16 * group);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (int n = 0; n < 64; ++n) {
+    const unsigned y = entries[4 * n];
+    mask |= uint64_t{y >= low && y <= high} << n;
+  }
+  return mask;
+#endif
+}
+
 }  // namespace
+
+uint64_t PatternVersion = 0;
 
 void RenderBackground(int first, int end) {
   if (!LineTable[0]) return;
@@ -125,8 +291,15 @@ void RenderBackground(int first, int end) {
   uint32_t colours[4];
   for (unsigned p = 0; p < 4; ++p) colours[p] = Load4(PaletteRam + 4 * p);
   const unsigned patternBase = (control & ControlBackgroundPatterns) ? 0x1000 : 0;
+  Look look;
   const uint8_t* patterns[4];
-  for (unsigned w = 0; w < 4; ++w) patterns[w] = nes::ChrWindows[(patternBase >> 10) + w] + patternBase;
+  for (unsigned w = 0; w < 4; ++w) {
+    patterns[w] = nes::ChrWindows[(patternBase >> 10) + w] + patternBase;
+    look.Patterns[w] = patterns[w];
+  }
+  std::memcpy(look.Palettes, PaletteRam, 16);
+  look.Version = PatternVersion;
+  const uint64_t lookId = LookOf(look);
 
   const uint8_t* vram = nes::VideoMemory;
   const int y = ScrollY + first;
@@ -142,28 +315,26 @@ void RenderBackground(int first, int end) {
       row -= 30;
       table ^= 0x800;
     }
-    // The row's 33 tiles, decoded, from the line the row starts drawing:
-    // from the first column to the table's right edge, then on in the
-    // table to the right.
-    const uint64_t* tiles[33];
-    const unsigned attributeShift = 2 * (row & 2);
-    unsigned t = 0;
-    for (unsigned rowTable = table, column = firstColumn; t < 33; rowTable ^= 0x400, column = 0) {
-      const uint8_t* names = vram + rowTable + 32 * row;
-      const uint8_t* attributes = vram + rowTable + 0x3C0 + 8 * (row >> 2);
-      for (; column < 32 && t < 33; ++column, ++t) {
-        const unsigned tile = names[column];
-        const unsigned palette = (attributes[column >> 2] >> ((column & 2) + attributeShift)) & 3;
-        tiles[t] = DecodedTile(palette, tile, patterns[tile >> 6] + 16 * tile, colours[palette]) + fine;
-      }
-    }
+    // The row's 33 tiles: from the first column to the table's right
+    // edge, then on in the table to the right; in the pair's row, from
+    // tile `start` on, round to its tile 0 after tile 63.
+    const unsigned pair = (table >> 11) & 1;
+    const unsigned start = 32 * ((table >> 10) & 1) + firstColumn;
+    const uint64_t needed = std::rotl((uint64_t{1} << 33) - 1, static_cast<int>(start));
+    RowPicture& picture = Rows[pair][row];
+    RefreshRow(picture, vram + 0x2000 + 0x800 * pair, row, lookId, needed, patterns, colours);
+
     const int visible = std::min(lines, LastLine + 1 - line);
-    for (int r = 0; r < visible; ++r) {
-      uint8_t* dst = LineTable[line + r];
-      for (unsigned x = 0; x < 33; x += 3) {
-        Store8(dst + 8 * x, tiles[x][r]);
-        Store8(dst + 8 * x + 8, tiles[x + 1][r]);
-        Store8(dst + 8 * x + 16, tiles[x + 2][r]);
+    const unsigned from = 8 * start;
+    if (from <= 512 - BackgroundWidth) {
+      for (int r = 0; r < visible; ++r) CopyColumns(LineTable[line + r], picture.Lines[fine + r] + from, BackgroundWidth);
+    } else {
+      const unsigned before = 512 - from;  // columns up to the pair's right edge, then on from its left edge
+      for (int r = 0; r < visible; ++r) {
+        uint8_t* dst = LineTable[line + r];
+        const uint8_t* src = picture.Lines[fine + r];
+        CopyColumns(dst, src + from, before);
+        CopyColumns(dst + before, src, BackgroundWidth - before);
       }
     }
     line += lines;
@@ -179,11 +350,21 @@ void RenderSprites(int first, int end) {
   const int height = (control & ControlTallSprites) ? 16 : 8;
   const int patternBase = (control & ControlSpritePatterns) ? 0x1000 : 0;
   first = std::max(first, 0);
+  // The sprites with some row on lines first..end: Y at most end, and Y +
+  // height - 1 at least first.
+  const int low = std::max(0, first - height + 1);
+  const int high = std::min(255, end);
+  if (high < low) return;
 
-  for (int n = 63; n >= 0; --n) {
+  uint64_t drawn = SpritesWithY(low, high);
+  if (drawn == 0) return;
+  const Colours8 palettes[4] = {Colours8(PaletteRam + 16), Colours8(PaletteRam + 20), Colours8(PaletteRam + 24),
+                                Colours8(PaletteRam + 28)};
+  while (drawn != 0) {
+    const int n = 63 - std::countl_zero(drawn);
+    drawn &= ~(uint64_t{1} << n);
     const uint8_t* entry = nes::SpriteMemory + 4 * n;
     const int y = entry[0];
-    if (y > end || y + height - 1 < first) continue;
     const uint8_t tile = entry[1];
     const uint8_t attributes = entry[2];
     const int x = entry[3];
@@ -202,8 +383,7 @@ void RenderSprites(int first, int end) {
     // Rows end at the band's last line and at the frame's last line.
     const int rowsEnd = std::min({height, end - y + 1, LastLine + 1 - y});
 
-    const int palette = 16 + 4 * (attributes & 3);
-    const Colours8 colours(PaletteRam + palette);  // colour 0 is masked out below
+    const Colours8& colours = palettes[attributes & 3];  // colour 0 is masked out below
     const auto& masks = (attributes & 0x40) ? MirroredMasks : Masks;
     for (int r = r0; r < rowsEnd; ++r) {
       if (r == 8) offset += 8 * step;

@@ -7,6 +7,16 @@ namespace nes_ppu {
 extern uint8_t BackgroundLayerOn;
 extern uint8_t SpriteLayerOn;
 
+// The background renderer keeps the tile rows it has drawn and draws a
+// row's tile again only when its name, its attribute byte, the background
+// palettes, the pattern windows or this count have changed. The count goes
+// up whenever pattern bytes may have changed in place: CHR-RAM written
+// through $2007, video memory loaded from a state file or cleared, a new
+// CHR-ROM image. Whatever writes pattern bytes in another way calls
+// PatternsChanged before the next band is drawn.
+extern uint64_t PatternVersion;
+inline void PatternsChanged() { ++PatternVersion; }
+
 // The ends of a band, inclusive or not:
 // - RenderBand(first, last) draws the band of lines first..last, both
 //   included: their background, and sprites over it through line last + 1

@@ -1,9 +1,19 @@
 // The background renderer: tile rows, scrolling, attributes, the fill.
 #include "nes_ppu/render_support.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "nes/cartridge.h"
+#include "nes/savestate.h"
+#include "nes_mmc/mapper.h"
+#include "temp_folder.h"
+
 using nes_ppu::RenderBackground;
 using nes_ppu::RenderBand;
 using render_test::Untouched;
+using render_test::WritePpu;
 
 namespace {
 
@@ -199,7 +209,7 @@ TEST_F(Background, EachDrawShowsThePatternsAndPaletteAsTheyAreThen) {
   SolidTile(0, 1, 2);  // CHR-RAM written
   RenderBand(0, 7);
   EXPECT_EQ(At(0, 0), Entry(2));
-  nes::VideoMemory[16 * 1 + 3] = 0x80;  // row 3: the leftmost pixel colour 3
+  WritePpu(16 * 1 + 3, 0x80);  // row 3: the leftmost pixel colour 3
   RenderBand(0, 7);
   EXPECT_EQ(At(0, 3), Entry(3));
   EXPECT_EQ(At(1, 3), Entry(2));
@@ -224,6 +234,122 @@ TEST_F(Background, EachDrawShowsThePatternsAndPaletteAsTheyAreThen) {
   nes_ppu::PpuRegisters[0] = 0x00;
   RenderBand(0, 7);
   EXPECT_EQ(At(1, 3), 0x55);
+}
+
+// The renderer keeps the tile rows it drew. Every way in which the bytes
+// behind a drawn tile can change shows in the next band: each case draws
+// the first tile row, tile 1 (colour 1) everywhere but tile 2 (colour 2)
+// in column 2 and the blank tile 0 in column 4, makes one change and draws
+// again.
+struct Change {
+  const char* Name;
+  std::function<void()> Make;
+  int X, Y;          // a pixel the change reaches
+  uint8_t Expected;  // its value afterwards
+  int OtherX = 16;   // and one it does not reach: tile 2 (colour 2) in column 2
+  uint8_t Other = Entry(2);
+  uint8_t Before = Entry(1);  // the first pixel's value before the change
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.Name; }
+
+class ChangesBehindDrawnTiles : public Background, public testing::WithParamInterface<Change> {};
+
+// A mapper-0 cartridge whose CHR-ROM tile 1 is solid colour c.
+std::vector<uint8_t> CartridgeWithTileColour(int c) {
+  std::vector<uint8_t> file(16 + 16384 + 8192, 0);
+  const uint8_t header[] = {'N', 'E', 'S', 0x1A, 1, 1};
+  std::copy(std::begin(header), std::end(header), file.begin());
+  uint8_t* tile = file.data() + 16 + 16384 + 16;
+  std::memset(tile, (c & 1) ? 0xFF : 0, 8);
+  std::memset(tile + 8, (c & 2) ? 0xFF : 0, 8);
+  return file;
+}
+
+// The picture registers as the Background fixture has them, after a
+// cartridge start reset them.
+void ShowBackground() {
+  nes_ppu::PpuRegisters[1] = 0x08;
+  for (int e = 0; e < 32; ++e) nes::VideoMemory[0x3F00 + e] = Entry(e);
+}
+
+TEST_P(ChangesBehindDrawnTiles, ShowInTheNextBand) {
+  const Change& c = GetParam();
+  SolidTile(0, 1, 1);
+  SolidTile(0, 2, 2);
+  FillNames(0x2000, 1);
+  FillNames(0x2400, 1);
+  FillNames(0x2800, 1);
+  SetName(0x2000, 0, 2, 2);
+  SetName(0x2800, 0, 2, 2);
+  SetName(0x2000, 0, 4, 0);
+  RenderBand(0, 7);
+  ASSERT_EQ(At(c.X, c.Y), c.Before);
+  RenderBand(0, 7);  // drawn from the kept row
+  ASSERT_EQ(At(c.X, c.Y), c.Before);
+  ASSERT_EQ(At(c.OtherX, c.Y), Entry(2));
+  c.Make();
+  RenderBand(0, 7);
+  EXPECT_EQ(At(c.X, c.Y), c.Expected);
+  EXPECT_EQ(At(c.OtherX, c.Y), c.Other) << "column " << c.OtherX;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Background, ChangesBehindDrawnTiles,
+    testing::Values(
+        // CHR-RAM through $2007: one byte of one plane, alone.
+        Change{"PatternByte8HighPlaneRow0", [] { WritePpu(0x0018, 0x80); }, 0, 0, Entry(3)},
+        Change{"PatternByte0LowPlaneRow0", [] { WritePpu(0x0010, 0x7F); }, 0, 0, Entry(0)},
+        Change{"PatternByte15HighPlaneRow7", [] { WritePpu(0x001F, 0xFF); }, 8, 7, Entry(3)},
+        // The nametable and attribute bytes, through $2007 and a mirror.
+        Change{"NameThroughData", [] { WritePpu(0x2001, 2); }, 8, 0, Entry(2)},
+        Change{"NameThroughItsMirror",
+               [] {
+                 nes::MirrorOffset = 0x800;
+                 WritePpu(0x2801, 2);
+               },
+               8, 0, Entry(2)},
+        Change{"AttributeByte", [] { WritePpu(0x23C0, 0x01); }, 0, 0, Entry(5)},
+        Change{"TheThirtyThirdTile", [] { WritePpu(0x2400, 2); }, 256, 0, Entry(2)},
+        // Palette entries, one and all eight entry 0s at once.
+        Change{"PaletteEntry", [] { WritePpu(0x3F01, 0x2C); }, 0, 0, 0x2C},
+        Change{"BackdropOfEveryPalette", [] { WritePpu(0x3F00, 0x21); }, 32, 0, 0x21, 16, Entry(2), Entry(0)},
+        // A bank switch: the pattern window now reads CHR-ROM bank 1.
+        Change{"BankSwitch",
+               [] {
+                 nes::ChrRom = new uint8_t[8193]();
+                 nes::ChrCount = 1;
+                 std::memset(nes::ChrRom + 0x400 + 16, 0xFF, 16);  // tile 1 of 1 KB bank 1: colour 3
+                 nes_mmc::MapChr1K(0x0000, 1);
+               },
+               0, 0, Entry(3), 16, Entry(0)},
+        // Video memory loaded from a state file.
+        Change{"StateLoad",
+               [] {
+                 farsk_test::TempFolder folder;
+                 nes::RomFolder = folder.Path();
+                 nes::RomFileName = "Game.nes";
+                 std::vector<uint8_t> state(3 * nes::AreaSize);
+                 std::copy(nes::VideoMemory, nes::VideoMemory + nes::AreaSize, state.begin() + 2 * nes::AreaSize);
+                 state[2 * nes::AreaSize + 16] = 0x00;  // tile 1, row 0: colour 2
+                 state[2 * nes::AreaSize + 24] = 0xFF;
+                 farsk_test::WriteBytes(folder / "Game.st", state);
+                 nes::LoadState();
+               },
+               0, 0, Entry(2)}));
+
+// A cartridge opened after another gets its own tiles, also when its
+// CHR-ROM image is allocated where the last one's was.
+TEST_F(Background, ANewCartridgeShowsItsOwnTiles) {
+  farsk_test::TempFolder folder;
+  for (int c : {1, 2}) farsk_test::WriteBytes(folder / ("Colour" + std::to_string(c) + ".nes"), CartridgeWithTileColour(c));
+  for (int c : {1, 2, 1}) {
+    ASSERT_TRUE(nes::PrepareCartridge(folder / ("Colour" + std::to_string(c) + ".nes")));
+    ShowBackground();
+    FillNames(0x2000, 1);
+    RenderBand(0, 7);
+    EXPECT_EQ(At(0, 0), Entry(c)) << "Colour" << c << ".nes";
+  }
 }
 
 }  // namespace

@@ -16,6 +16,14 @@ namespace render_test {
 
 constexpr uint8_t Untouched = 0x99;
 
+// A byte written to PPU address `address` through $2006 and $2007, as a
+// program writes it.
+inline void WritePpu(uint16_t address, uint8_t value) {
+  nes_ppu::WriteAddress(static_cast<uint8_t>(address >> 8));
+  nes_ppu::WriteAddress(static_cast<uint8_t>(address));
+  nes_ppu::WriteData(value);
+}
+
 class Picture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -28,6 +36,7 @@ class Picture : public ::testing::Test {
     std::memset(nes::SpriteMemory, 0, nes::AreaSize);
     // Pattern bytes come from video memory itself, as with CHR-RAM.
     for (auto& window : nes::ChrWindows) window = nes::VideoMemory;
+    nes_ppu::PatternsChanged();
     std::memset(nes_ppu::PpuRegisters, 0, 4);
     nes_ppu::ScrollX = nes_ppu::ScrollY = 0;
     nes_ppu::PendingScrollX = nes_ppu::PendingScrollY = 0;
@@ -44,10 +53,13 @@ class Picture : public ::testing::Test {
   static uint8_t At(int x, int y) { return nes_ppu::LineTable[y][x]; }
 
   // Tile `tile` of the pattern table at `table`: every line in colour c.
+  // (The helpers write pattern bytes straight into video memory, so they
+  // tell the renderer, as whatever writes them without $2007 must.)
   static void SolidTile(int table, int tile, int c) {
     uint8_t* p = nes::VideoMemory + table + 16 * tile;
     std::memset(p, (c & 1) ? 0xFF : 0, 8);
     std::memset(p + 8, (c & 2) ? 0xFF : 0, 8);
+    nes_ppu::PatternsChanged();
   }
   // A ruler: pattern row r has its leftmost r + 1 pixels in colour c, the
   // rest in colour 0, so the number of coloured pixels names the row.
@@ -58,6 +70,7 @@ class Picture : public ::testing::Test {
       p[r] = (c & 1) ? bits : 0;
       p[r + 8] = (c & 2) ? bits : 0;
     }
+    nes_ppu::PatternsChanged();
   }
   static void SetName(int table, int row, int column, uint8_t tile) {
     nes::VideoMemory[table + 32 * row + column] = tile;
