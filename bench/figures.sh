@@ -3,8 +3,10 @@
 #   headless frames per second (farsk-run --bench, median of five runs),
 #   host instructions per emulated frame: callgrind over --frames 1200 minus
 #   the same over --frames 600, divided by 600 (Release build), for the
-#   demos below and our demo cartridge, or for every cartridge in
-#   ../shared/roms with FIGURES_ALL=1,
+#   demos below, or for every cartridge in ../shared/roms with
+#   FIGURES_ALL=1, and for our demo cartridge and the four workload
+#   cartridges (cartridges/brk_chain.s, nop_idle.s, raster_pcm.s,
+#   busy_main.s) in both cases,
 #   peak resident size of farsk-run over 100,000 frames,
 #   the desktop program's frame rate in a real window under Xvfb (the debug
 #   window's "Fps" line), and its resident size over a long run.
@@ -17,6 +19,7 @@ run=$build/tools/farsk-run
 fps_reader=$build/bench/farsk-desktop-fps
 demos=$here/../shared/roms/demos
 roms="spritecans nes15 smwstomp scroll 240pee cmc80s"
+ours="farsk_demo brk_chain nop_idle raster_pcm busy_main"
 
 [ -x "$run" ] || { echo "no $run: build first (cmake --build build)"; exit 1; }
 [ -d "$demos" ] || { echo "SKIPPED: $demos is absent (../shared)"; exit 77; }
@@ -26,9 +29,9 @@ median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/')"
 echo
 echo "== headless: farsk-run ROM --frames 20000 --bench, median of five"
-for rom in $roms; do
-  m=$(for i in 1 2 3 4 5; do "$run" "$demos/$rom.nes" --frames 20000 --bench | awk '/frames per second/ {print $1}'; done | median)
-  printf "%-12s %8s frames/s\n" "$rom" "$m"
+for cart in $(for rom in $roms; do echo "$demos/$rom.nes"; done) $(for c in $ours; do echo "$build/cartridges/$c.nes"; done); do
+  m=$(for i in 1 2 3 4 5; do "$run" "$cart" --frames 20000 --bench | awk '/frames per second/ {print $1}'; done | median)
+  printf "%-12s %8s frames/s\n" "$(basename "$cart" .nes)" "$m"
 done
 
 echo
@@ -43,7 +46,7 @@ if command -v valgrind >/dev/null; then
   else
     carts=$(for rom in $roms; do echo "$demos/$rom.nes"; done)
   fi
-  for cart in $carts "$build/cartridges/farsk_demo.nes"; do
+  for cart in $carts $(for c in $ours; do echo "$build/cartridges/$c.nes"; done); do
     short=$(count "$cart" 600)
     long=$(count "$cart" 1200)
     printf "%-22s %8d instructions/frame\n" "$(basename "$cart" .nes)" $(( (long - short) / 600 ))
