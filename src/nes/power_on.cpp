@@ -85,6 +85,7 @@ void PicturePowerOn() {
   nes_ppu::LastPicture = 0;
   nes_ppu::BackgroundLayerOn = 1;
   nes_ppu::SpriteLayerOn = 1;
+  nes_ppu::ForgetDrawnTiles();
   nes_ppu::FrameBuffer = nullptr;
   nes_ppu::FillLineTable();
 }

@@ -276,6 +276,20 @@ inline uint64_t SpritesWithY(unsigned low, unsigned high) {
 
 uint64_t PatternVersion = 0;
 
+void ForgetDrawnTiles() {
+  for (auto& pair : Rows) {
+    for (RowPicture& picture : pair) {
+      picture.Drawn = 0;
+      picture.LookId = 0;
+    }
+  }
+  for (uint64_t& id : LookIds) id = 0;
+  LastLookId = 0;
+  for (TileSource& source : TileSources) source = TileSource{};
+  for (auto& lines : TileLines) std::fill(std::begin(lines), std::end(lines), 0);
+  PatternVersion = 0;
+}
+
 void RenderBackground(int first, int end) {
   if (!LineTable[0]) return;
   const uint8_t control = PpuRegisters[PpuControl];

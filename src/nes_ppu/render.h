@@ -16,6 +16,8 @@ extern uint8_t SpriteLayerOn;
 // PatternsChanged before the next band is drawn.
 extern uint64_t PatternVersion;
 inline void PatternsChanged() { ++PatternVersion; }
+// Forgets every kept row and decoded tile, as at start (power-on).
+void ForgetDrawnTiles();
 
 // The ends of a band, inclusive or not:
 // - RenderBand(first, last) draws the band of lines first..last, both
