@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
-#include "input/joypad.h"
 #include "nes/memory.h"
-#include "nes_ppu/ppu.h"
 
 namespace Vc6502 {
 namespace {
 
-// Every byte a trial can touch has a number: work RAM, then cartridge RAM,
-// then the I/O bytes below.
+// Every byte of RAM a trial can touch has a number: work RAM, then
+// cartridge RAM. The I/O bytes that the ports' accesses touch are found by
+// their address among those the trial has touched so far.
 constexpr int SaveBase = 0x800;
-constexpr int IoBase = SaveBase + 0x2000;
-enum IoByte { PadState0, PadState1, PadShift0, PadShift1, StatusByte, SoundRegisters };
-constexpr int ByteSpace = IoBase + SoundRegisters + 0x18;
+constexpr int ByteSpace = SaveBase + 0x2000;
 
 // A byte the trial has touched, with the value it had before the trial.
 struct Slot {
@@ -87,39 +85,68 @@ void WriteByte(int index, uint8_t* byte, uint8_t value) {
   Note(slot, true, value);
 }
 
-// A register whose access changes I/O state: its bytes are read, the real
-// access is made, and whichever of them changed counts as written.
-uint8_t StatusOnTrial() {
-  const int slot = SlotFor(IoBase + StatusByte, &nes_ppu::PpuRegisters[nes_ppu::PpuStatus]);
-  if (slot < 0) return 0;
-  Note(slot, false, 0);
-  const uint8_t value = nes_ppu::ReadStatus();
-  if (nes_ppu::PpuRegisters[nes_ppu::PpuStatus] != value) Note(slot, true, nes_ppu::PpuRegisters[nes_ppu::PpuStatus]);
-  return value;
+// The I/O bytes touched in this trial and their slots.
+constexpr int MostIoBytes = 16;
+uint8_t* IoBytes[MostIoBytes];
+uint8_t IoSlots[MostIoBytes];
+int IoByteCount = 0;
+
+int IoSlotFor(uint8_t* byte) {
+  // A port may also touch RAM: such a byte keeps the number of its own.
+  if (byte >= nes::WorkRam && byte < nes::WorkRam + 0x800) return SlotFor(static_cast<int>(byte - nes::WorkRam), byte);
+  if (byte >= nes::SaveRam && byte < nes::SaveRam + 0x2000) {
+    return SlotFor(SaveBase + static_cast<int>(byte - nes::SaveRam), byte);
+  }
+  for (int i = 0; i < IoByteCount; ++i) {
+    if (IoBytes[i] == byte) return IoSlots[i];
+  }
+  if (IoByteCount == MostIoBytes || SlotCount == MaxSlots) {
+    Spoiled = true;
+    return -1;
+  }
+  Slots[SlotCount] = Slot{byte, *byte, false, false, false};
+  IoBytes[IoByteCount] = byte;
+  IoSlots[IoByteCount++] = static_cast<uint8_t>(SlotCount);
+  return SlotCount++;
 }
 
-uint8_t PadOnTrial(int pad) {
-  const int state = SlotFor(IoBase + PadState0 + pad, &input::PadState[pad]);
-  const int shift = SlotFor(IoBase + PadShift0 + pad, &input::PadShift[pad]);
-  if (state < 0 || shift < 0) return 0;
-  Note(state, false, 0);
-  Note(shift, false, 0);
-  const uint8_t value = input::ReadPad(pad);
-  Note(shift, true, input::PadShift[pad]);
-  return value;
-}
-
-void StrobeOnTrial(uint8_t value) {
-  const int strobe = SlotFor(IoBase + SoundRegisters + 0x16, &nes::IoRegisters[0x16]);
-  const int shift0 = SlotFor(IoBase + PadShift0, &input::PadShift[0]);
-  const int shift1 = SlotFor(IoBase + PadShift1, &input::PadShift[1]);
-  if (strobe < 0 || shift0 < 0 || shift1 < 0) return;
-  Note(strobe, false, 0);
-  const uint8_t before[2] = {input::PadShift[0], input::PadShift[1]};
-  nes::IoWrite(0x4016, value);
-  Note(strobe, true, value);
-  if (input::PadShift[0] != before[0]) Note(shift0, true, input::PadShift[0]);
-  if (input::PadShift[1] != before[1]) Note(shift1, true, input::PadShift[1]);
+// An access of an I/O port, as the port table describes it: the bytes it
+// looks at and those it may change are read (the new values depend on the
+// old ones), the real access is made, and whichever of the bytes it may
+// change did change counts as written. (One it left as it was needs no
+// write: its value there is already part of the record.) An access the
+// table does not describe ends the trial.
+template <typename Access>
+auto OnTrial(const nes::PortAccess& effect, Access access) -> decltype(access()) {
+  using Result = decltype(access());
+  constexpr int most = nes::PortAccess::MostBytes;
+  if (!effect.Described) {
+    Spoiled = true;
+    return Result();
+  }
+  for (uint8_t* const* list : {effect.Looks, effect.Changes}) {
+    for (int i = 0; i < most && list[i]; ++i) {
+      const int slot = IoSlotFor(list[i]);
+      if (slot < 0) return Result();
+      Note(slot, false, 0);
+    }
+  }
+  int changes = 0;
+  uint8_t before[most];
+  for (; changes < most && effect.Changes[changes]; ++changes) before[changes] = *effect.Changes[changes];
+  auto noteChanges = [&] {
+    for (int i = 0; i < changes; ++i) {
+      if (*effect.Changes[i] != before[i]) Note(IoSlotFor(effect.Changes[i]), true, *effect.Changes[i]);
+    }
+  };
+  if constexpr (std::is_void_v<Result>) {
+    access();
+    noteChanges();
+  } else {
+    const Result value = access();
+    noteChanges();
+    return value;
+  }
 }
 
 // The address space as a trial sees it.
@@ -148,18 +175,13 @@ inline uint16_t CpuFetch16(uint16_t address) {
 }
 
 inline uint8_t IoRead(uint16_t address) {
-  switch (address) {
-    case 0x2002: return StatusOnTrial();
-    case 0x2007: Spoiled = true; return 0;  // moves the VRAM address
-    case 0x4014: return nes::IoRead(address);
-    case 0x4016: return PadOnTrial(0);
-    case 0x4017: return PadOnTrial(1);
-    default:
-      if (address >= 0x4000 && address <= 0x4015) {
-        return ReadByte(IoBase + SoundRegisters + (address - 0x4000), &nes::IoRegisters[address - 0x4000]);
-      }
-      return nes::IoRead(address);  // a constant
-  }
+  const nes::IoPort& port = nes::PortAt(address);
+  return OnTrial(port.OnRead, [&] { return port.Read(address); });
+}
+
+inline void IoWrite(uint16_t address, uint8_t value) {
+  const nes::IoPort& port = nes::PortAt(address);
+  OnTrial(port.OnWrite, [&] { port.Write(address, value); });
 }
 
 inline uint8_t CpuRead(uint16_t address) {
@@ -177,13 +199,9 @@ inline void CpuWrite(uint16_t address, uint8_t value) {
   switch (address >> 13) {
     case 0: WriteByte(address & 0x07FF, &nes::WorkRam[address & 0x07FF], value); return;
     case 3: WriteByte(SaveBase + (address & 0x1FFF), &nes::SaveRam[address & 0x1FFF], value); return;
-    default:
-      if (address == 0x4016) {
-        StrobeOnTrial(value);
-      } else {
-        Spoiled = true;  // picture, sound, DMA or mapper: not on trial
-      }
-      return;
+    case 1:
+    case 2: IoWrite(address, value); return;
+    default: Spoiled = true; return;  // the mapper: not on trial
   }
 }
 
@@ -305,6 +323,7 @@ bool RecordLoop(const CpuRegisters& cpu, RecordedLoop& loop) {
     Epoch = 1;
   }
   SlotCount = 0;
+  IoByteCount = 0;
   AccessCount = 0;
   PageMask = 0;
   WindowMask = 0;

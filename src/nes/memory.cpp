@@ -1,6 +1,7 @@
 #include "nes/memory.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "input/joypad.h"
 #include "nes_ppu/ppu.h"
@@ -31,37 +32,115 @@ void SetPrgWindow(int window, uint8_t* pointer) {
   for (int page = 4 * window; page < 4 * window + 4; ++page) FetchPages[page] = pointer;
 }
 
-uint8_t IoRead(uint16_t address) {
+namespace {
+
+uint8_t OpenRead(uint16_t) { return 0xFF; }
+void IgnoredWrite(uint16_t, uint8_t) {}
+void SoundRegisterWrite(uint16_t address, uint8_t value) { snd::SoundWrite(address, value); }
+
+constexpr PortAccess Nothing{true, {}, {}};  // touches no byte of the machine
+constexpr PortAccess Undescribed{};
+
+constexpr IoPort OpenPort{OpenRead, IgnoredWrite, Nothing, Nothing};
+
+// A picture register $2000-$2007. Of their accesses only the status read
+// is described: the rest move scroll, address and sprite state that a trial
+// does not undo.
+constexpr IoPort PicturePort(uint16_t address) {
+  IoPort port{OpenRead, IgnoredWrite, Nothing, Undescribed};
   switch (address) {
-    case 0x2002: return nes_ppu::ReadStatus();
-    case 0x2007: return nes_ppu::ReadData();
-    case 0x4014: return 0;
-    case 0x4016: return input::ReadPad(0);
-    case 0x4017: return input::ReadPad(1);
-    default:
-      if (address >= 0x4000 && address <= 0x4015) return IoRegisters[address - 0x4000];
-      return 0xFF;
+    case 0x2000: port.Write = [](uint16_t, uint8_t v) { nes_ppu::PpuRegisters[nes_ppu::PpuControl] = v; }; break;
+    case 0x2001: port.Write = [](uint16_t, uint8_t v) { nes_ppu::PpuRegisters[nes_ppu::PpuMask] = v; }; break;
+    case 0x2002:
+      port.Read = [](uint16_t) { return nes_ppu::ReadStatus(); };
+      port.Write = IgnoredWrite;
+      port.OnRead = {true, {}, {&nes_ppu::PpuRegisters[nes_ppu::PpuStatus]}};
+      port.OnWrite = Nothing;
+      break;
+    case 0x2003: port.Write = [](uint16_t, uint8_t v) { nes_ppu::PpuRegisters[nes_ppu::PpuSpriteAddress] = v; }; break;
+    case 0x2004: port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteSpriteData(v); }; break;
+    case 0x2005: port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteScroll(v); }; break;
+    case 0x2006: port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteAddress(v); }; break;
+    case 0x2007:
+      port.Read = [](uint16_t) { return nes_ppu::ReadData(); };
+      port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteData(v); };
+      port.OnRead = Undescribed;
+      break;
+    default: break;
   }
+  return port;
 }
 
-void IoWrite(uint16_t address, uint8_t value) {
+// A register $4000-$4017: sound, sprite DMA and the pads. A sound register
+// reads back its byte (the status byte as the length counters left it);
+// writes send notes, which a trial cannot take back.
+constexpr IoPort RegisterPort(uint16_t address) {
+  uint8_t* byte = &IoRegisters[address - 0x4000];
+  IoPort port{[](uint16_t a) { return IoRegisters[a - 0x4000]; }, SoundRegisterWrite, {true, {byte}, {}}, Undescribed};
   switch (address) {
-    case 0x2000: nes_ppu::PpuRegisters[nes_ppu::PpuControl] = value; return;
-    case 0x2001: nes_ppu::PpuRegisters[nes_ppu::PpuMask] = value; return;
-    case 0x2003: nes_ppu::PpuRegisters[nes_ppu::PpuSpriteAddress] = value; return;
-    case 0x2004: nes_ppu::WriteSpriteData(value); return;
-    case 0x2005: nes_ppu::WriteScroll(value); return;
-    case 0x2006: nes_ppu::WriteAddress(value); return;
-    case 0x2007: nes_ppu::WriteData(value); return;
-    case 0x4014: nes_ppu::SpriteDma(value); return;
+    case 0x4014:
+      port.Read = [](uint16_t) -> uint8_t { return 0; };
+      port.Write = [](uint16_t, uint8_t v) { nes_ppu::SpriteDma(v); };
+      port.OnRead = Nothing;
+      break;
     case 0x4016:
-      input::WriteStrobe(value);
-      IoRegisters[0x16] = value;
-      return;
-    default:
-      if ((address >= 0x4000 && address <= 0x4013) || address == 0x4015 || address == 0x4017) snd::SoundWrite(address, value);
-      return;
+      port.Read = [](uint16_t) { return input::ReadPad(0); };
+      port.Write = [](uint16_t, uint8_t v) {
+        input::WriteStrobe(v);
+        IoRegisters[0x16] = v;
+      };
+      port.OnRead = {true, {&input::PadState[0]}, {&input::PadShift[0]}};
+      // A falling edge of bit 0 puts both serial positions back to 0.
+      port.OnWrite = {true, {}, {byte, &input::PadShift[0], &input::PadShift[1]}};
+      break;
+    case 0x4017:
+      port.Read = [](uint16_t) { return input::ReadPad(1); };
+      port.OnRead = {true, {&input::PadState[1]}, {&input::PadShift[1]}};
+      break;
+    default: break;
   }
+  return port;
+}
+
+constexpr int PictureRows = 1;                     // rows 1-8: $2000-$2007
+constexpr int RegisterRows = PictureRows + 8;      // rows 9-32: $4000-$4017
+constexpr int ConsoleRows = RegisterRows + 0x18;  // the first row free for added ports
+
+constexpr std::array<IoPort, MostIoPorts> ConsolePorts() {
+  std::array<IoPort, MostIoPorts> ports{};
+  for (IoPort& port : ports) port = OpenPort;
+  for (int i = 0; i < 8; ++i) ports[PictureRows + i] = PicturePort(static_cast<uint16_t>(0x2000 + i));
+  for (int i = 0; i < 0x18; ++i) ports[RegisterRows + i] = RegisterPort(static_cast<uint16_t>(0x4000 + i));
+  return ports;
+}
+
+constexpr std::array<uint8_t, IoAddresses> ConsolePortMap() {
+  std::array<uint8_t, IoAddresses> rows{};
+  for (int i = 0; i < 8; ++i) rows[i] = static_cast<uint8_t>(PictureRows + i);
+  for (int i = 0; i < 0x18; ++i) rows[0x2000 + i] = static_cast<uint8_t>(RegisterRows + i);
+  return rows;
+}
+
+int AddedPorts = 0;
+
+}  // namespace
+
+constinit std::array<IoPort, MostIoPorts> IoPorts = ConsolePorts();
+constinit std::array<uint8_t, IoAddresses> IoPortOf = ConsolePortMap();
+
+void AddIoPort(uint16_t address, const IoPort& port) {
+  uint8_t& row = IoPortOf[(address - IoFirst) & (IoAddresses - 1)];
+  if (row == 0) {
+    if (ConsoleRows + AddedPorts == MostIoPorts) throw std::length_error("no room for another I/O port");
+    row = static_cast<uint8_t>(ConsoleRows + AddedPorts++);
+  }
+  IoPorts[row] = port;
+}
+
+void ResetIoPorts() {
+  IoPorts = ConsolePorts();
+  IoPortOf = ConsolePortMap();
+  AddedPorts = 0;
 }
 
 }  // namespace nes

@@ -1,5 +1,6 @@
 // The CPU address space: every access of the 6502 goes through these.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "nes/machine.h"
@@ -10,8 +11,51 @@ namespace nes {
 // The last value written to each register $4000-$4017.
 extern uint8_t IoRegisters[0x18];
 
-uint8_t IoRead(uint16_t address);
-void IoWrite(uint16_t address, uint8_t value);
+// The I/O ports, $2000-$5FFF: the one table of what a read or a write of
+// each address does. $2000-$2007 and $4000-$4017 have a row each; every
+// other address shares the first row (reads $FF, writes ignored) until a
+// port of its own is added there.
+//
+// A row also says what each access touches, for code that runs accesses on
+// trial and undoes them afterwards (the CPU's wait-loop trial): the machine
+// bytes it only looks at and the bytes it may change. Its result and the
+// new values depend on those bytes and on the value written alone, and it
+// changes no other byte. An access that is not described (it moves the
+// VRAM address, sends a note, copies sprite memory, or does something
+// nobody wrote down) cannot run on trial.
+struct PortAccess {
+  static constexpr int MostBytes = 3;
+  bool Described = false;
+  uint8_t* Looks[MostBytes] = {};    // null after the last
+  uint8_t* Changes[MostBytes] = {};  // null after the last
+};
+
+struct IoPort {
+  uint8_t (*Read)(uint16_t address);
+  void (*Write)(uint16_t address, uint8_t value);
+  PortAccess OnRead, OnWrite;
+};
+
+constexpr int MostIoPorts = 64;
+constexpr uint16_t IoFirst = 0x2000;
+constexpr int IoAddresses = 0x4000;  // $2000-$5FFF
+extern std::array<IoPort, MostIoPorts> IoPorts;
+extern std::array<uint8_t, IoAddresses> IoPortOf;  // the row of each address, from $2000
+
+__attribute__((always_inline)) inline const IoPort& PortAt(uint16_t address) {
+  return IoPorts[IoPortOf[(address - IoFirst) & (IoAddresses - 1)]];
+}
+
+__attribute__((always_inline)) inline uint8_t IoRead(uint16_t address) { return PortAt(address).Read(address); }
+__attribute__((always_inline)) inline void IoWrite(uint16_t address, uint8_t value) {
+  PortAt(address).Write(address, value);
+}
+
+// Gives `address` ($2000-$5FFF) a port of its own (a board's register), or
+// replaces its port; the ports go back to the console's own with
+// ResetIoPorts (power-on).
+void AddIoPort(uint16_t address, const IoPort& port);
+void ResetIoPorts();
 
 // Decoded data read.
 __attribute__((always_inline)) inline uint8_t CpuRead(uint16_t address) {
