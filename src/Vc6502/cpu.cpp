@@ -111,7 +111,8 @@ void CpuRun(CpuRegisters& record) {
   handlers[0x4C] = &&JumpAbsolute;
   ++RunDepth;
   CpuRegisters cpu = record;
-  WaitLoopPacer pacer;
+  WaitLoopPacer& pacer = RunLoopPacer;
+  pacer.Forget();
 
   // Each handler charges its own opcode's CycleTable entry, a constant.
 #define FETCH_AND_DISPATCH()                       \

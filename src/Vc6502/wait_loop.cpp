@@ -394,7 +394,22 @@ void PlanSlice(const CpuRegisters& cpu, RecordedLoop& loop, int position) {
   loop.Sets[position] = sets;
 }
 
+WaitLoopPacer RunLoopPacer;
+
+void WaitLoopPacer::Forget() {
+  Delay = 0;
+  Backoff = 0;
+  SelfJump = -1;
+  Trusted = false;
+  std::memset(Seen, 0, sizeof Seen);
+  Loops[0].Length = 0;
+  Loops[1].Length = 0;
+}
+
+void ForgetWaitLoops() { RunLoopPacer.Forget(); }
+
 bool WaitLoopPacer::Record(CpuRegisters& cpu) {
+  ++Trials;
   RecordedLoop& trial = *Spare;
   if (!RecordLoop(cpu, trial)) return false;
   Spare = Kept;

@@ -153,9 +153,14 @@ struct WaitLoopPacer {
   RecordedLoop* Kept = &Loops[0];   // the kept loop
   RecordedLoop* Spare = &Loops[1];  // where trials record
 
+  int Trials = 0;  // loops tried so far (a figure for tests)
+
   WaitLoopPacer() = default;
   WaitLoopPacer(const WaitLoopPacer&) = delete;
   WaitLoopPacer& operator=(const WaitLoopPacer&) = delete;
+
+  // Back to what a new pacer knows: no record, no slice start seen.
+  void Forget();
 
   // At a slice start: true when it finished the slice.
   bool SliceStart(CpuRegisters& cpu) {
@@ -175,5 +180,16 @@ struct WaitLoopPacer {
   bool Elsewhere(CpuRegisters& cpu);
   bool Record(CpuRegisters& cpu);
 };
+
+// The pacer of the threaded run loop, which starts it afresh. A record
+// holds for the machine, not for the run loop that made it, so a run loop
+// entered from inside another's message pump shares it with that one.
+extern WaitLoopPacer RunLoopPacer;
+
+// Drops every record. A record checks the window pointers its program and
+// data are read through, not the bytes behind them: whenever those bytes
+// may change without a window moving (a cartridge freed, another loaded,
+// most likely into the same memory), the records must go.
+void ForgetWaitLoops();
 
 }  // namespace Vc6502

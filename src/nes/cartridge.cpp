@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/wait_loop.h"
 
 namespace nes {
 
@@ -114,6 +115,7 @@ void FreeCartridge() {
   }
   delete[] PrgRom;
   delete[] ChrRom;
+  Vc6502::ForgetWaitLoops();
   PrgRom = nullptr;
   ChrRom = nullptr;
   PrgRomSize = 0;

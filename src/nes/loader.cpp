@@ -8,6 +8,7 @@
 #include "nes_ppu/render.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "Vc6502/wait_loop.h"
 
 namespace nes {
 
@@ -49,6 +50,9 @@ bool LoadINes(const std::string& path) {
   ChrRom = chr.release();
   ChrRomSize = chrBytes + 1;
   nes_ppu::PatternsChanged();  // a new image, perhaps where the last one was
+  // New bytes, most likely where the last cartridge's were: no recorded
+  // wait loop holds for them.
+  Vc6502::ForgetWaitLoops();
   return true;
 }
 

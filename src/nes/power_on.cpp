@@ -56,6 +56,7 @@ void MachinePowerOn() {
   MirrorOffset = 0;
   Running = 0;
   Zero(IoRegisters);
+  ResetIoPorts();
   Vc6502::PowerOn();
   Vc6502::RunDepth = 0;
 }

@@ -11,143 +11,26 @@
 #include <vector>
 
 #include "fixtures/child_run.h"
+#include "fixtures/machine_digest.h"
 #include "fixtures/shared_roms.h"
 #include "input/joypad.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
-#include "nes/memory.h"
-#include "nes_mmc/boards.h"
-#include "nes_mmc/mapper.h"
-#include "nes_ppu/palette.h"
-#include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
-#include "platform/midi.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/midi.h"
 #include "platform/window.h"
 #include "runner.h"
-#include "snd/midi_voices.h"
-#include "snd/sound.h"
 #include "Vc6502/cpu.h"
 
 namespace {
 
 constexpr uint64_t Frames = 1200;
 
-// What is compared, one hash each.
-enum Part { Registers, WorkRam, SaveRam, VideoMemory, SpriteMemory, Picture, SoundAndPads, Mapper, FrameBuffer, Midi, PartCount };
-const char* const PartNames[PartCount] = {
-    "CPU registers and budget", "WorkRam area", "SaveRam area", "VideoMemory area", "SpriteMemory area",
-    "picture registers and sequencer", "sound registers, voices and pads", "bank windows and mapper registers",
-    "frame buffer", "MIDI messages"};
-
-struct Digest {
-  uint64_t Parts[PartCount];
-};
-
-class Hash {
- public:
-  void Bytes(const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (; n >= 8; n -= 8, p += 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      Word(w);
-    }
-    for (; n > 0; --n, ++p) Word(*p);
-  }
-  template <typename T>
-  void Value(const T& v) {
-    Bytes(&v, sizeof v);
-  }
-  void Word(uint64_t w) {
-    h_ = (h_ ^ w) * 0x9E3779B97F4A7C15ull;
-    h_ ^= h_ >> 29;
-  }
-  uint64_t Result() const { return h_; }
-
- private:
-  uint64_t h_ = 0xCBF29CE484222325ull;
-};
-
-// A window pointer as an offset into the memory it shows, the same in every
-// process whatever address the image was given.
-uint64_t Offset(const uint8_t* window, const uint8_t* base) {
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(window) - reinterpret_cast<uintptr_t>(base));
-}
-
-Digest TakeDigest(const platform::MidiRecorder& midi) {
-  Digest d{};
-  {
-    const auto& c = Vc6502::Cpu;
-    Hash h;
-    for (uint64_t v : {uint64_t{c.A}, uint64_t{c.P}, uint64_t{c.X}, uint64_t{c.Y}, uint64_t{c.S}, uint64_t{c.PC}}) h.Word(v);
-    h.Value(c.CyclesPerLine);
-    h.Value(c.CycleBudget);
-    d.Parts[Registers] = h.Result();
-  }
-  const std::pair<Part, const uint8_t*> areas[] = {
-      {WorkRam, nes::WorkRam}, {SaveRam, nes::SaveRam}, {VideoMemory, nes::VideoMemory}, {SpriteMemory, nes::SpriteMemory}};
-  for (const auto& [part, area] : areas) {
-    Hash h;
-    h.Bytes(area, nes::AreaSize);
-    d.Parts[part] = h.Result();
-  }
-  {
-    using namespace nes_ppu;
-    Hash h;
-    h.Bytes(PpuRegisters, sizeof PpuRegisters);
-    for (int v : {int{VramAddress}, int{VramFirstRead}, int{ScrollToggle}, int{PendingScrollX}, int{PendingScrollY},
-                  int{ScrollX}, int{ScrollY}, int{ScrollChanged}, Scanline, BandStart, FrameSkip, FrameSkipCounter,
-                  SpriteZeroLine}) {
-      h.Value(v);
-    }
-    d.Parts[Picture] = h.Result();
-  }
-  {
-    Hash h;
-    h.Bytes(nes::IoRegisters, sizeof nes::IoRegisters);
-    h.Bytes(snd::LengthCounters, sizeof snd::LengthCounters);
-    h.Value(snd::LengthDivider);
-    for (const int* voice : {snd::VoiceFrequency, snd::VoiceVolume, snd::VoiceNote, snd::VoiceBend, snd::VoiceLevel}) {
-      h.Bytes(voice, 4 * sizeof(int));
-    }
-    h.Bytes(input::PadState, sizeof input::PadState);
-    h.Bytes(input::PadShift, sizeof input::PadShift);
-    d.Parts[SoundAndPads] = h.Result();
-  }
-  {
-    Hash h;
-    for (int i = 3; i < 8; ++i) h.Word(Offset(nes::PrgWindows[i], i == 3 ? nes::SaveRam : nes::PrgRom));
-    const uint8_t* chr = nes::ChrCount > 0 ? nes::ChrRom : nes::VideoMemory;
-    for (int i = 0; i < 8; ++i) h.Word(Offset(nes::ChrWindows[i], chr));
-    h.Value(nes::MirrorOffset);
-    h.Value(nes_mmc::IrqCounter);
-    h.Value(nes_mmc::IrqLatch);
-    h.Value(nes_mmc::IrqEnabled);
-    h.Bytes(nes_mmc::Mmc1Registers, sizeof nes_mmc::Mmc1Registers);
-    h.Value(nes_mmc::Mmc1ShiftCount);
-    h.Value(nes_mmc::Mmc1ShiftValue);
-    h.Value(nes_mmc::Mmc3Command);
-    h.Value(nes_mmc::Mmc3ChrInvert);
-    h.Bytes(nes_mmc::Mapper9Latch, sizeof nes_mmc::Mapper9Latch);
-    h.Bytes(nes_mmc::Mapper10Latch, sizeof nes_mmc::Mapper10Latch);
-    h.Bytes(nes_mmc::Mapper18Registers, sizeof nes_mmc::Mapper18Registers);
-    d.Parts[Mapper] = h.Result();
-  }
-  {
-    Hash h;
-    for (int y = 0; y < nes_ppu::FrameHeight; ++y) h.Bytes(nes_ppu::FrameBuffer->Line(y), nes_ppu::FrameWidth);
-    d.Parts[FrameBuffer] = h.Result();
-  }
-  {
-    Hash h;
-    h.Value(midi.Messages.size());
-    h.Bytes(midi.Messages.data(), midi.Messages.size() * sizeof(uint32_t));
-    h.Value(midi.Resets);
-    d.Parts[Midi] = h.Result();
-  }
-  return d;
-}
+using fixture::Digest;
+using fixture::PartCount;
+using fixture::PartNames;
+using fixture::TakeDigest;
 
 // Buttons held during frames of the run, so that title screens are left and
 // games move; the same for both loops.
