@@ -10,17 +10,25 @@
 #include <vector>
 
 #include "fixtures/console.h"
+#include "nes/loader.h"
+#include "nes/memory.h"
 #include "input/joypad.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
+#include "platform/gamepads.h"
 #include "platform/window.h"
 #include "snd/sound.h"
+#include "temp_folder.h"
 #include "Vc6502/wait_loop.h"
 
 using fixture::Cpu;
 
 namespace {
+
+// The byte that the counting port of WaitLoopPorts counts its reads in (0
+// in every other test); it belongs to the machine as a board register would.
+uint8_t CountedReads = 0;
 
 // Everything a loop could change: the registers, the RAM it can store to
 // and the I/O state its reads or stores can move.
@@ -36,6 +44,7 @@ struct Machine {
   int LengthDivider;
   int Scanline;
   uint8_t* Windows[8];
+  uint8_t Counted;
 
   static Machine Take() {
     Machine m;
@@ -55,6 +64,7 @@ struct Machine {
     m.LengthDivider = snd::LengthDivider;
     m.Scanline = nes_ppu::Scanline;
     std::memcpy(m.Windows, nes::PrgWindows, sizeof m.Windows);
+    m.Counted = CountedReads;
     return m;
   }
   void Put() const {
@@ -74,6 +84,7 @@ struct Machine {
     snd::LengthDivider = LengthDivider;
     nes_ppu::Scanline = Scanline;
     for (int w = 3; w < 8; ++w) nes::SetPrgWindow(w, Windows[w]);
+    CountedReads = Counted;
   }
 };
 
@@ -103,6 +114,7 @@ std::string Differences(const Machine& a, const Machine& b) {
   }
   if (a.Scanline != b.Scanline) out += " scanline";
   if (std::memcmp(a.Windows, b.Windows, sizeof a.Windows) != 0) out += " PRG windows";
+  if (a.Counted != b.Counted) out += " counted reads";
   return out;
 }
 
@@ -336,22 +348,31 @@ INSTANTIATE_TEST_SUITE_P(Loops, WaitLoop, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.Name); });
 
 // Frames through both run loops: at each frame's message pump the machine
-// is taken, and pad-1 buttons are held as the scenario says.
+// is taken, and pad-1 buttons are held as the scenario says; pad 2's come
+// from a gamepad.
 class FrameRun : public platform::HeadlessBackend {
  public:
   int Frames = 0;
   std::function<uint8_t(int frame)> Buttons;
+  std::function<uint8_t(int frame)> PadTwo;
   std::vector<Machine> Seen;
 
   void ProcessEvents() override {
     Seen.push_back(Machine::Take());
     const int next = static_cast<int>(Seen.size());
+    Gamepad.Held = PadTwo ? PadTwo(next) : 0;
     const uint8_t buttons = Buttons ? Buttons(next) : 0;
     const input::PadButton order[8] = {input::PadA,  input::PadB,    input::PadSelect, input::PadStart,
                                        input::PadUp, input::PadDown, input::PadLeft,   input::PadRight};
     for (int bit = 0; bit < 8; ++bit) platform::SetKeyDown(input::PadKeys[0][order[bit]], (buttons >> bit) & 1);
     if (next >= Frames) nes::Running = 0;
   }
+
+  struct PadTwoGamepad : platform::GamepadSource {
+    uint8_t Held = 0;
+    void ProcessEvents() override {}
+    uint8_t Buttons(int pad) const override { return pad == 1 ? Held : 0; }
+  } Gamepad;
 };
 
 struct Scenario {
@@ -359,13 +380,16 @@ struct Scenario {
   std::function<void()> Set;  // places the program and the machine it starts from
   std::function<uint8_t(int frame)> Buttons;
   std::function<void(const Machine& end)> Check;  // that the scenario did what it is about
+  std::function<uint8_t(int frame)> PadTwo = nullptr;  // buttons of a gamepad on pad 2
 };
 
 std::vector<Machine> Run(const Machine& start, bool threaded, const Scenario& s, int frames) {
   FrameRun run;
   run.Frames = frames;
   run.Buttons = s.Buttons;
+  run.PadTwo = s.PadTwo;
   platform::SetBackend(&run);
+  if (s.PadTwo) platform::SetGamepads(&run.Gamepad);
   start.Put();
   nes::Running = 1;
   if (threaded) {
@@ -374,6 +398,7 @@ std::vector<Machine> Run(const Machine& start, bool threaded, const Scenario& s,
     Vc6502::CpuRunObserved(Cpu(), [](const Vc6502::CpuRegisters&, void*) { return true; }, nullptr);
   }
   for (int bit = 0; bit < 8; ++bit) platform::SetKeyDown(input::PadKeys[0][bit], false);
+  platform::SetGamepads(nullptr);
   platform::SetBackend(nullptr);
   return run.Seen;
 }
@@ -409,6 +434,92 @@ void WithNmi(const std::vector<uint8_t>& program, std::initializer_list<uint8_t>
   std::memset(snd::LengthCounters, 0, sizeof snd::LengthCounters);
   std::memset(nes::IoRegisters, 0, sizeof nes::IoRegisters);
 }
+
+// A wait in cartridge RAM at `at`, entered from $8000: LDA $10 / BEQ,
+// with $10 always 0. The handler flips the branch's operand in the loop's
+// own code every frame, between a wait (back to the LDA) and a way on (to
+// the next instruction, which counts in $20 and jumps back). The registers
+// are the same at the loop's positions either way: only the code tells the
+// two apart.
+void CartridgeRamLoop(uint16_t at) {
+  const uint8_t lo = static_cast<uint8_t>(at), hi = static_cast<uint8_t>(at >> 8);
+  const uint8_t operandLo = static_cast<uint8_t>(at + 3);
+  WithNmi({0x4C, lo, hi}, {0x48, 0xAD, operandLo, hi, 0x49, 0xFC, 0x8D, operandLo, hi, 0x68, 0x40});  // PHA; LDA; EOR #$FC; STA; PLA; RTI
+  const uint8_t loop[] = {0xA5, 0x10,     // LDA $10
+                          0xF0, 0xFC,     // BEQ at ($FC), or BEQ to the INC ($00)
+                          0xE6, 0x20,     // INC $20
+                          0x4C, lo, hi};  // JMP at
+  std::memcpy(&nes::SaveRam[at - 0x6000], loop, sizeof loop);
+  nes::WorkRam[0x10] = 0;
+}
+
+// JSR to a read of both pads: a strobe, eight reads of pad 1 into $0304
+// and three of pad 2 into $0305, so that the two pads are at different
+// positions most of the time; waits while no button of either is down:
+// 58 instructions, some 210 cycles.
+const std::vector<uint8_t> BothPadsLoop = {
+    0x20, 0x10, 0x80,  // 8000 JSR $8010
+    0xAD, 0x04, 0x03,  // 8003 LDA $0304
+    0x0D, 0x05, 0x03,  // 8006 ORA $0305
+    0xF0, 0xF5,        // 8009 BEQ $8000
+    0xE6, 0x21,        // 800B INC $21
+    0x4C, 0x00, 0x80,  // 800D JMP $8000
+    0xA9, 0x01,        // 8010 LDA #1
+    0x8D, 0x16, 0x40,  // 8012 STA $4016
+    0x4A,              // 8015 LSR A
+    0x8D, 0x16, 0x40,  // 8016 STA $4016
+    0xA2, 0x08,        // 8019 LDX #8
+    0xAD, 0x16, 0x40,  // 801B LDA $4016
+    0x4A,              // 801E LSR A
+    0x6E, 0x04, 0x03,  // 801F ROR $0304
+    0xCA,              // 8022 DEX
+    0xD0, 0xF6,        // 8023 BNE $801B
+    0xA2, 0x03,        // 8025 LDX #3
+    0xAD, 0x17, 0x40,  // 8027 LDA $4017
+    0x4A,              // 802A LSR A
+    0x6E, 0x05, 0x03,  // 802B ROR $0305
+    0xCA,              // 802E DEX
+    0xD0, 0xF6,        // 802F BNE $8027
+    0x60,              // 8031 RTS
+};
+
+// A strobe and one read of pad 1 into $0311, a delay, then a wait for a
+// change of $7FFF, the last byte of cartridge RAM, which the handler
+// counts up: 95 instructions, some 250 cycles.
+const std::vector<uint8_t> LastCartridgeByteLoop = {
+    0xA9, 0x01,        // 8000 LDA #1
+    0x8D, 0x16, 0x40,  // 8002 STA $4016
+    0x4A,              // 8005 LSR A
+    0x8D, 0x16, 0x40,  // 8006 STA $4016
+    0xAD, 0x16, 0x40,  // 8009 LDA $4016
+    0x8D, 0x11, 0x03,  // 800C STA $0311
+    0xA2, 0x2A,        // 800F LDX #$2A
+    0xCA,              // 8011 DEX
+    0xD0, 0xFD,        // 8012 BNE $8011
+    0xAD, 0xFF, 0x7F,  // 8014 LDA $7FFF
+    0xCD, 0x10, 0x03,  // 8017 CMP $0310
+    0xF0, 0xE4,        // 801A BEQ $8000
+    0x8D, 0x10, 0x03,  // 801C STA $0310
+    0xE6, 0x21,        // 801F INC $21
+    0x4C, 0x00, 0x80,  // 8021 JMP $8000
+};
+
+// A delay, then a wait while $6000, the first byte of cartridge RAM,
+// equals $07FF, the last of work RAM: 100 instructions, some 250 cycles.
+// The handler counts $6000 up, and the loop copies it; slices that start
+// in the delay after a change must not be replayed.
+const std::vector<uint8_t> RamEndsLoop = {
+    0xA2, 0x30,        // 8000 LDX #$30
+    0xCA,              // 8002 DEX
+    0xD0, 0xFD,        // 8003 BNE $8002
+    0xAD, 0xFF, 0x07,  // 8005 LDA $07FF
+    0xCD, 0x00, 0x60,  // 8008 CMP $6000
+    0xF0, 0xF3,        // 800B BEQ $8000
+    0xAD, 0x00, 0x60,  // 800D LDA $6000
+    0x8D, 0xFF, 0x07,  // 8010 STA $07FF
+    0xE6, 0x21,        // 8013 INC $21
+    0x4C, 0x00, 0x80,  // 8015 JMP $8000
+};
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.Name; }
 
@@ -449,6 +560,28 @@ const Scenario Scenarios[] = {
     // the wait.
     {"StatusFlagRaisedBetweenSlices", [] { WithNmi(StatusLoop, {0x40}); }, nullptr,
      [](const Machine& end) { EXPECT_GT(end.Work[0x20], 0) << "the wait never saw vertical blank"; }},
+    // A loop in cartridge RAM, at the first byte of it and in its last
+    // page, whose code the handler rewrites.
+    {"LoopAtTheStartOfCartridgeRamRewrittenByTheHandler", [] { CartridgeRamLoop(0x6000); }, nullptr,
+     [](const Machine& end) { EXPECT_GT(end.Work[0x20], 0) << "the rewritten loop never ran on"; }},
+    {"LoopInTheLastPageOfCartridgeRamRewrittenByTheHandler", [] { CartridgeRamLoop(0x7F00); }, nullptr,
+     [](const Machine& end) { EXPECT_GT(end.Work[0x20], 0) << "the rewritten loop never ran on"; }},
+    // Both pads read in one loop, their buttons pressed in different
+    // frames: each pad's serial position is its own.
+    {"BothPadsReadThroughASubroutine", [] { WithNmi(BothPadsLoop, {0x40}); },
+     [](int frame) -> uint8_t { return frame % 5 == 2 ? 0x01 : 0; },
+     [](const Machine& end) { EXPECT_GT(end.Work[0x21], 0) << "no press was seen"; },
+     [](int frame) -> uint8_t { return frame % 5 == 4 ? 0x04 : 0; }},
+    // The ends of work RAM and cartridge RAM.
+    {"LastWorkRamByteAndFirstCartridgeRamByte", [] { WithNmi(RamEndsLoop, {0xEE, 0x00, 0x60, 0x40}); }, nullptr,
+     [](const Machine& end) { EXPECT_GT(end.Work[0x21], 3) << "the changes of $6000 were not seen"; }},
+    // The pad's state and the last byte of cartridge RAM, side by side.
+    {"PadAndTheLastByteOfCartridgeRam",
+     [] {
+       WithNmi(LastCartridgeByteLoop, {0xEE, 0xFF, 0x7F, 0x40});  // INC $7FFF; RTI
+     },
+     [](int frame) -> uint8_t { return frame % 3 == 1 ? 0x01 : 0; },
+     [](const Machine& end) { EXPECT_GT(end.Work[0x21], 3) << "the changes of $7FFF were not seen"; }},
 };
 
 class WaitLoopFrames : public testing::TestWithParam<Scenario> {};
@@ -520,6 +653,112 @@ TEST(WaitLoopPacer, RecordsWhereSliceStartsRepeatAndTriesNoFailedStartAgain) {
     if (pacer->Backoff != backoff) misses.push_back(slice);
   }
   EXPECT_EQ(misses, (std::vector<int>{1}));
+}
+
+// A kept loop stays kept when a trial elsewhere finds nothing: back at its
+// registers, the slice is replayed at once, with no new trial.
+TEST(WaitLoopPacer, AKeptLoopOutlivesAFailedTrialElsewhere) {
+  auto pacer = std::make_unique<Vc6502::WaitLoopPacer>();
+  fixture::InsertCartridge();
+  fixture::Place(0x8000, {0xC5, 0x13, 0xF0, 0xFC});        // CMP $13; BEQ $8000: waits while A = $13
+  fixture::Place(0x8100, {0xE6, 0x10, 0x4C, 0x00, 0x81});  // INC $10; JMP $8100: never a wait
+  nes::WorkRam[0x13] = 7;
+  auto sliceAt = [&](uint16_t pc) {
+    fixture::SetCpu(pc, 0x23, 7);  // Z and C as the CMP leaves them
+    Cpu().CycleBudget = 100;
+    return pacer->SliceStart(Cpu());
+  };
+  EXPECT_FALSE(sliceAt(0x8000)) << "noted";
+  EXPECT_TRUE(sliceAt(0x8000)) << "recorded and replayed";
+  EXPECT_FALSE(sliceAt(0x8100)) << "noted";
+  EXPECT_FALSE(sliceAt(0x8100)) << "tried, nothing found";
+  EXPECT_EQ(pacer->Trials, 2);
+  EXPECT_TRUE(sliceAt(0x8000)) << "the kept loop is gone";
+  EXPECT_EQ(pacer->Trials, 2) << "the kept loop was tried again";
+}
+
+// Two loops that are never waits, their slice starts taking turns: each
+// start is tried once, when it comes round a second time, and after each
+// failed trial the next ones (1, then 3, 7... slice starts) try nothing.
+TEST(WaitLoopPacer, FailedTrialsBackOffAndAreNotRepeated) {
+  auto pacer = std::make_unique<Vc6502::WaitLoopPacer>();
+  fixture::InsertCartridge();
+  fixture::Place(0x8000, {0xE6, 0x10, 0x4C, 0x00, 0x80});  // INC $10; JMP $8000
+  fixture::Place(0x8100, {0xE6, 0x11, 0x4C, 0x00, 0x81});  // INC $11; JMP $8100
+  std::vector<int> tried;
+  for (int slice = 0; slice < 100; ++slice) {
+    fixture::SetCpu(slice % 2 ? 0x8100 : 0x8000);
+    Cpu().CycleBudget = 100;
+    const int trials = pacer->Trials;
+    EXPECT_FALSE(pacer->SliceStart(Cpu())) << "slice " << slice;
+    if (pacer->Trials != trials) tried.push_back(slice);
+  }
+  // The first loop's start at slice 2; slice 3 waits out the back-off; at
+  // slice 4 the first start has failed; the second's at slice 5; 6-8 wait.
+  EXPECT_EQ(tried, (std::vector<int>{2, 5}));
+}
+
+// Every record goes when the cartridge is freed, and when one is loaded:
+// the new one's bytes most likely lie where the old one's were.
+TEST(WaitLoopPacer, RecordsGoWhenACartridgeIsFreedOrLoaded) {
+  Vc6502::WaitLoopPacer& pacer = Vc6502::RunLoopPacer;
+  auto record = [&] {
+    Prepare(Case("CmpZpBeq"), 100);
+    pacer.Forget();
+    EXPECT_FALSE(pacer.SliceStart(Cpu()));
+    Cpu().CycleBudget = 100;
+    EXPECT_TRUE(pacer.SliceStart(Cpu()));
+    ASSERT_GT(pacer.Kept->Length, 0);
+  };
+  record();
+  nes::FreeCartridge();
+  EXPECT_EQ(pacer.Kept->Length, 0) << "freed";
+
+  farsk_test::TempFolder folder;
+  std::vector<uint8_t> file = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  file.resize(16 + 16384 + 8192, 0xEA);
+  farsk_test::WriteBytes(folder / "other.nes", file);
+  record();
+  std::unique_ptr<uint8_t[]> prg(nes::PrgRom), chr(nes::ChrRom);  // the old images, freed by hand
+  ASSERT_TRUE(nes::LoadINes(folder / "other.nes"));
+  EXPECT_EQ(pacer.Kept->Length, 0) << "loaded";
+}
+
+// A board register that counts its reads in a byte of the machine.
+uint8_t CountingRead(uint16_t) {
+  ++CountedReads;
+  return 0;
+}
+void NoWrite(uint16_t, uint8_t) {}
+
+// A port added to the table is seen by the trial as the table says: one
+// whose reads count (and say so) is not taken for a constant, and neither
+// is one that says nothing of what its reads do. LDA $5000 / BEQ waits for
+// good, reading the port as fast as it can.
+TEST(WaitLoopPorts, APortAddedToTheTableIsSeenByTheTrial) {
+  for (bool described : {true, false}) {
+    SCOPED_TRACE(described ? "its reads described" : "its reads not described");
+    const Scenario s{"CountingPort",
+                     [described] {
+                       WithNmi({0xAD, 0x00, 0x50, 0xF0, 0xFB}, {0x40});  // LDA $5000; BEQ $8000
+                       nes::PortAccess reads;
+                       if (described) reads = {true, {}, {&CountedReads}};
+                       nes::AddIoPort(0x5000, {CountingRead, NoWrite, reads, {}});
+                       CountedReads = 0;
+                     },
+                     nullptr, nullptr};
+    ExpectSameFrames(s);
+
+    // On trial: nothing recorded, and the reads made there undone.
+    s.Set();
+    fixture::SetCpu(0x8000, 0x22);
+    Cpu().CycleBudget = 100;
+    static Vc6502::RecordedLoop loop;
+    EXPECT_FALSE(Vc6502::RecordLoop(Cpu(), loop));
+    EXPECT_EQ(CountedReads, 0);
+    EXPECT_EQ(nes::CpuRead(0x5000), 0);
+    EXPECT_EQ(CountedReads, 1) << "the CPU reads the port through the table";
+  }
 }
 
 }  // namespace
