@@ -3,7 +3,7 @@
 # from our own assembled cartridges and the text seeds kept beside this file.
 set -eu
 carts=$1 seeds=$2 corpus=$3
-mkdir -p "$corpus/cartridge" "$corpus/settings" "$corpus/savefiles"
+mkdir -p "$corpus/cartridge" "$corpus/settings" "$corpus/savefiles" "$corpus/wait_loops"
 for rom in "$carts"/*.nes; do
   cp "$rom" "$corpus/cartridge/"
 done
@@ -19,4 +19,9 @@ for length in 0 100 8192 32767 32768 40000 65536 98304 98400; do
     i=0
     while [ $i -lt 5 ]; do cat "$rom"; i=$((i + 1)); done | head -c "$length" >>"$out"
   done
+done
+# The wait-loop target reads its choices from the input: a few strings of
+# them to start from.
+for n in 1 2 3 4 5 6 7 8; do
+  head -c $((n * 24)) /dev/zero | tr '\000' "$(printf "\\$(printf %03o $((n * 29)))")" >"$corpus/wait_loops/seed-$n"
 done
