@@ -51,9 +51,9 @@ __attribute__((always_inline)) inline void IoWrite(uint16_t address, uint8_t val
   PortAt(address).Write(address, value);
 }
 
-// Gives `address` ($2000-$5FFF) a port of its own (a board's register), or
-// replaces its port; the ports go back to the console's own with
-// ResetIoPorts (power-on).
+// Gives `address` ($2000-$5FFF) a port of its own (a board's register,
+// added by the board's init), or replaces its port. ResetIoPorts puts the
+// console's own back: at power-on, and when a mapper is selected.
 void AddIoPort(uint16_t address, const IoPort& port);
 void ResetIoPorts();
 

@@ -100,6 +100,7 @@ bool SelectMapper(int number) {
   const Board* board = FindBoard(number);
   if (!board) return false;
   ResetBanks();
+  nes::ResetIoPorts();  // a board's own ports go with its cartridge
   if (board->Init) board->Init();
   MapperWrite = board->Write;
   return true;

@@ -154,3 +154,25 @@ TEST(IoDispatch, InstructionsFetchingFromIoSpaceLeaveItAlone) {
   fixture::Step(3);
   EXPECT_EQ(nes_ppu::PpuRegisters[2], 0xC0);
 }
+
+// A board's register in I/O space is a port of the table: the CPU reads and
+// writes it there, and it goes when a mapper is selected again.
+namespace {
+uint8_t BoardRegister = 0;
+}
+
+TEST(IoDispatch, AnAddedPortAnswersUntilAMapperIsSelected) {
+  fixture::InsertCartridge();
+  nes::AddIoPort(0x5100, {[](uint16_t) -> uint8_t { return BoardRegister; },
+                          [](uint16_t, uint8_t v) { BoardRegister = v; },
+                          {},
+                          {}});
+  CpuWrite(0x5100, 0x42);
+  EXPECT_EQ(BoardRegister, 0x42);
+  EXPECT_EQ(CpuRead(0x5100), 0x42);
+  EXPECT_EQ(CpuRead(0x5101), 0xFF) << "the next address is still nothing";
+  ASSERT_TRUE(nes::StartCartridge());
+  EXPECT_EQ(CpuRead(0x5100), 0xFF);
+  CpuWrite(0x5100, 0x17);
+  EXPECT_EQ(BoardRegister, 0x42);
+}
