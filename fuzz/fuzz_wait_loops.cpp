@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rom = farsk_fuzz::ScratchFolder() + "Wait.nes";
   farsk_fuzz::WriteFileOrDie(rom, cart.Image.data(), cart.Image.size());
   auto held = [](const std::vector<uint8_t>& buttons) {
-    return [&buttons](uint64_t frame) -> uint8_t { return frame >= 1 && frame <= buttons.size() ? buttons[frame - 1] : 0; };
+    return [&buttons](uint64_t frame) -> uint8_t {
+      return frame >= 1 && frame <= buttons.size() ? buttons[frame - 1] : 0;
+    };
   };
   fixture::DigestRun run{rom, true, Frames, cart.CyclesPerLine, held(cart.PadOne), held(cart.PadTwo)};
   front::BackToPowerOn();

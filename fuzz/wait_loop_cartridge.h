@@ -98,21 +98,21 @@ constexpr uint8_t Bpl = 0x10, Bvc = 0x50, Bne = 0xD0, Beq = 0xF0;
 
 // Zero-page and RAM bytes the programs use.
 namespace var {
-constexpr uint8_t Wait = 0x10;     // what a RAM wait waits on
-constexpr uint8_t Bank = 0x11;     // the bank the handler switched to
-constexpr uint8_t PadOne = 0x12;   // bits read from pad 1
-constexpr uint8_t PadTwo = 0x13;   // bits read from pad 2
-constexpr uint8_t Pointer = 0x14;  // and $15: a pointer that a JMP goes through
-constexpr uint8_t Patched = 0x16;  // and $17: the loop's byte that the handler rewrites
-constexpr uint8_t Same = 0x18;     // stored with the value it holds
-constexpr uint8_t Flip = 0x19;     // the bits the rewrite flips
-constexpr uint8_t Seen = 0x1A;     // what the handler read
-constexpr uint8_t Exits = 0xE0;    // counted each time a wait ends
-constexpr uint8_t Nmis = 0xE1;     // counted by the handler
-constexpr uint16_t WaitAbs = 0x0310;    // below the loops in work RAM ($0400 and at $07FF)
+constexpr uint8_t Wait = 0x10;        // what a RAM wait waits on
+constexpr uint8_t Bank = 0x11;        // the bank the handler switched to
+constexpr uint8_t PadOne = 0x12;      // bits read from pad 1
+constexpr uint8_t PadTwo = 0x13;      // bits read from pad 2
+constexpr uint8_t Pointer = 0x14;     // and $15: a pointer that a JMP goes through
+constexpr uint8_t Patched = 0x16;     // and $17: the loop's byte that the handler rewrites
+constexpr uint8_t Same = 0x18;        // stored with the value it holds
+constexpr uint8_t Flip = 0x19;        // the bits the rewrite flips
+constexpr uint8_t Seen = 0x1A;        // what the handler read
+constexpr uint8_t Exits = 0xE0;       // counted each time a wait ends
+constexpr uint8_t Nmis = 0xE1;        // counted by the handler
+constexpr uint16_t WaitAbs = 0x0310;  // below the loops in work RAM ($0400 and at $07FF)
 constexpr uint16_t WaitCart = 0x6100;
-constexpr uint16_t WaitLast = 0x7FFF;   // just after a loop at the end of cartridge RAM
-constexpr uint16_t RomByte = 0x9000;  // 0 in banks 0 and 2, 1 in bank 1
+constexpr uint16_t WaitLast = 0x7FFF;  // just after a loop at the end of cartridge RAM
+constexpr uint16_t RomByte = 0x9000;   // 0 in banks 0 and 2, 1 in bank 1
 }  // namespace var
 
 struct WaitLoopCartridge {
@@ -184,10 +184,30 @@ class Generator {
   }
 
  private:
-  enum Place { InSwitchedRom, InFixedRom, InWorkRam, InWorkRamMirror, AtWorkRamEnd, InCartRam, AtCartRamEnd,
-               AcrossCartPage, Places };
-  enum Wait { OnRam, OnAbsRam, OnCartRam, OnLastCartByte, OnVblank, OnSpriteZero, OnSound, OnPads, OnRomByte, Forever,
-              Waits };
+  enum Place {
+    InSwitchedRom,
+    InFixedRom,
+    InWorkRam,
+    InWorkRamMirror,
+    AtWorkRamEnd,
+    InCartRam,
+    AtCartRamEnd,
+    AcrossCartPage,
+    Places
+  };
+  enum Wait {
+    OnRam,
+    OnAbsRam,
+    OnCartRam,
+    OnLastCartByte,
+    OnVblank,
+    OnSpriteZero,
+    OnSound,
+    OnPads,
+    OnRomByte,
+    Forever,
+    Waits
+  };
 
   bool placedInRam() const { return place_ >= InWorkRam; }
 
@@ -197,12 +217,16 @@ class Generator {
   }
 
   void chooseLoop() {
-    static const char* const placeNames[Places] = {"in switched ROM",        "in fixed ROM",
-                                                   "in work RAM",            "in a mirror of work RAM",
-                                                   "at the end of work RAM", "at $6000",
-                                                   "at the end of cartridge RAM", "across a cartridge RAM page"};
-    static const char* const waitNames[Waits] = {"zero page", "work RAM", "cartridge RAM", "$7FFF", "vblank",
-                                                 "sprite 0", "$4015", "the pads", "a ROM byte", "nothing"};
+    static const char* const placeNames[Places] = {"in switched ROM",
+                                                   "in fixed ROM",
+                                                   "in work RAM",
+                                                   "in a mirror of work RAM",
+                                                   "at the end of work RAM",
+                                                   "at $6000",
+                                                   "at the end of cartridge RAM",
+                                                   "across a cartridge RAM page"};
+    static const char* const waitNames[Waits] = {"zero page", "work RAM", "cartridge RAM", "$7FFF",      "vblank",
+                                                 "sprite 0",  "$4015",    "the pads",      "a ROM byte", "nothing"};
     place_ = static_cast<Place>(c_.Below(Places));
     wait_ = static_cast<Wait>(c_.Below(Waits));
     fragments_ = c_.Between(0, 4);
@@ -217,7 +241,7 @@ class Generator {
       case InFixedRom: loopAt_ = 0xE000; break;
       case InWorkRam: loopAt_ = 0x0400; break;
       case InWorkRamMirror: loopAt_ = 0x1C00; break;  // the bytes at $0400, run from their fourth copy
-      case AtWorkRamEnd: loopAt_ = 0x0800; break;  // moved back by the loop's length
+      case AtWorkRamEnd: loopAt_ = 0x0800; break;     // moved back by the loop's length
       case InCartRam: loopAt_ = 0x6000; break;
       case AtCartRamEnd: loopAt_ = 0x7FFF; break;  // likewise, up to $7FFF
       case AcrossCartPage: loopAt_ = static_cast<uint16_t>(0x6800 - c_.Between(1, 60)); break;
@@ -243,8 +267,14 @@ class Generator {
         a.BranchTo(op::Bne, back);
         break;
       }
-      case 1: a.Op(op::Pha); a.Op(op::Pla); break;
-      case 2: a.Op(op::Php); a.Op(op::Plp); break;
+      case 1:
+        a.Op(op::Pha);
+        a.Op(op::Pla);
+        break;
+      case 2:
+        a.Op(op::Php);
+        a.Op(op::Plp);
+        break;
       case 3: a.Op16(op::Jsr, subroutine_[variant & 1]); break;
       case 4: strobe(a); break;
       case 5: readPad(a, 0); break;
@@ -256,13 +286,13 @@ class Generator {
         a.Op(op::StaZp, var::Same);
         break;
       case 10: a.Op16(op::LdaAbs, static_cast<uint16_t>(0x5000 + variant)); break;  // nothing there: $FF
-      case 12: a.Op16(op::LdaAbs, var::RomByte); break;  // through the switched bank's window
       case 11: {  // on through a pointer in RAM to the next instruction
         const uint16_t next = static_cast<uint16_t>(a.Here() + 3);
         a.Op16(op::JmpInd, var::Pointer);
         pointerTarget_ = next;
         break;
       }
+      case 12: a.Op16(op::LdaAbs, var::RomByte); break;  // through the switched bank's window
       default: break;
     }
   }
@@ -332,8 +362,10 @@ class Generator {
       case OnRomByte: a.Op16(op::LdaAbs, var::RomByte); break;
       default: break;
     }
-    const uint8_t branch = wait_ == OnVblank ? op::Bpl : wait_ == OnSpriteZero ? op::Bvc
-                           : wait_ == OnSound ? op::Bne : op::Beq;
+    const uint8_t branch = wait_ == OnVblank       ? op::Bpl
+                           : wait_ == OnSpriteZero ? op::Bvc
+                           : wait_ == OnSound      ? op::Bne
+                                                   : op::Beq;
     if (wait_ == Forever) {
       a.Op16(op::Jmp, top);
       return;
@@ -378,7 +410,14 @@ class Generator {
           readPad(a, 0);
           break;
         case 2: a.Op16(op::BitAbs, 0x2002); break;
-        default: a.Op(op::Pha); a.Op(op::Txa); a.Op(op::Pha); a.Op(op::Pla); a.Op(op::Tax); a.Op(op::Pla); break;
+        default:
+          a.Op(op::Pha);
+          a.Op(op::Txa);
+          a.Op(op::Pha);
+          a.Op(op::Pla);
+          a.Op(op::Tax);
+          a.Op(op::Pla);
+          break;
       }
       a.Op(op::Rts);
     }
@@ -418,8 +457,16 @@ class Generator {
           }
           break;
         }
-        case 2: a.Op16(op::LdaAbs, 0x4016); a.Op(op::StaZp, var::Seen); note("the handler reads pad 1"); break;
-        case 3: a.Op16(op::LdaAbs, 0x4017); a.Op(op::StaZp, var::Seen); note("the handler reads pad 2"); break;
+        case 2:
+          a.Op16(op::LdaAbs, 0x4016);
+          a.Op(op::StaZp, var::Seen);
+          note("the handler reads pad 1");
+          break;
+        case 3:
+          a.Op16(op::LdaAbs, 0x4017);
+          a.Op(op::StaZp, var::Seen);
+          note("the handler reads pad 2");
+          break;
         case 4:
           strobe(a);
           a.Op16(op::LdaAbs, 0x4016);

@@ -102,8 +102,8 @@ constexpr IoPort RegisterPort(uint16_t address) {
   return port;
 }
 
-constexpr int PictureRows = 1;                     // rows 1-8: $2000-$2007
-constexpr int RegisterRows = PictureRows + 8;      // rows 9-32: $4000-$4017
+constexpr int PictureRows = 1;                    // rows 1-8: $2000-$2007
+constexpr int RegisterRows = PictureRows + 8;     // rows 9-32: $4000-$4017
 constexpr int ConsoleRows = RegisterRows + 0x18;  // the first row free for added ports
 
 constexpr std::array<IoPort, MostIoPorts> ConsolePorts() {

@@ -22,7 +22,7 @@ struct Press {
   uint8_t Buttons;  // console bit order
 };
 constexpr uint8_t A = 0x01, B = 0x02, Select = 0x04, Start = 0x08, Up = 0x10, Down = 0x20, Left = 0x40, Right = 0x80;
-constexpr Press Presses[] = {{30, 40, Start},   {90, 100, Start},  {150, 170, A},       {200, 260, Right},
+constexpr Press Presses[] = {{30, 40, Start},   {90, 100, Start},  {150, 170, A},        {200, 260, Right},
                              {300, 320, Start}, {400, 420, B},     {500, 560, Left | A}, {700, 710, Select},
                              {800, 830, Down},  {900, 905, Start}, {1000, 1060, Up | B}, {1100, 1110, Start}};
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fixtures/console.h"
+#include "input/joypad.h"
 #include "nes/loader.h"
 #include "nes/memory.h"
-#include "input/joypad.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
@@ -444,11 +444,12 @@ void WithNmi(const std::vector<uint8_t>& program, std::initializer_list<uint8_t>
 void CartridgeRamLoop(uint16_t at) {
   const uint8_t lo = static_cast<uint8_t>(at), hi = static_cast<uint8_t>(at >> 8);
   const uint8_t operandLo = static_cast<uint8_t>(at + 3);
-  WithNmi({0x4C, lo, hi}, {0x48, 0xAD, operandLo, hi, 0x49, 0xFC, 0x8D, operandLo, hi, 0x68, 0x40});  // PHA; LDA; EOR #$FC; STA; PLA; RTI
-  const uint8_t loop[] = {0xA5, 0x10,     // LDA $10
-                          0xF0, 0xFC,     // BEQ at ($FC), or BEQ to the INC ($00)
-                          0xE6, 0x20,     // INC $20
-                          0x4C, lo, hi};  // JMP at
+  // The handler: PHA; LDA operand; EOR #$FC; STA operand; PLA; RTI.
+  WithNmi({0x4C, lo, hi}, {0x48, 0xAD, operandLo, hi, 0x49, 0xFC, 0x8D, operandLo, hi, 0x68, 0x40});
+  const uint8_t loop[] = {0xA5, 0x10,       // LDA $10
+                          0xF0, 0xFC,       // BEQ at ($FC), or BEQ to the INC ($00)
+                          0xE6, 0x20,       // INC $20
+                          0x4C, lo,   hi};  // JMP at
   std::memcpy(&nes::SaveRam[at - 0x6000], loop, sizeof loop);
   nes::WorkRam[0x10] = 0;
 }
@@ -573,8 +574,11 @@ const Scenario Scenarios[] = {
      [](const Machine& end) { EXPECT_GT(end.Work[0x21], 0) << "no press was seen"; },
      [](int frame) -> uint8_t { return frame % 5 == 4 ? 0x04 : 0; }},
     // The ends of work RAM and cartridge RAM.
-    {"LastWorkRamByteAndFirstCartridgeRamByte", [] { WithNmi(RamEndsLoop, {0xEE, 0x00, 0x60, 0x40}); }, nullptr,
-     [](const Machine& end) { EXPECT_GT(end.Work[0x21], 3) << "the changes of $6000 were not seen"; }},
+    {"LastWorkRamByteAndFirstCartridgeRamByte",
+     [] {
+       WithNmi(RamEndsLoop, {0xEE, 0x00, 0x60, 0x40});
+     },
+     nullptr, [](const Machine& end) { EXPECT_GT(end.Work[0x21], 3) << "the changes of $6000 were not seen"; }},
     // The pad's state and the last byte of cartridge RAM, side by side.
     {"PadAndTheLastByteOfCartridgeRam",
      [] {

@@ -163,10 +163,9 @@ uint8_t BoardRegister = 0;
 
 TEST(IoDispatch, AnAddedPortAnswersUntilAMapperIsSelected) {
   fixture::InsertCartridge();
-  nes::AddIoPort(0x5100, {[](uint16_t) -> uint8_t { return BoardRegister; },
-                          [](uint16_t, uint8_t v) { BoardRegister = v; },
-                          {},
-                          {}});
+  nes::AddIoPort(
+      0x5100,
+      {[](uint16_t) -> uint8_t { return BoardRegister; }, [](uint16_t, uint8_t v) { BoardRegister = v; }, {}, {}});
   CpuWrite(0x5100, 0x42);
   EXPECT_EQ(BoardRegister, 0x42);
   EXPECT_EQ(CpuRead(0x5100), 0x42);
