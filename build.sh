@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-liberation2                    # a sans face whose widths fit the dialogs
   libsdl2-dev                          # gamepads (SDL2 game controllers)
   libfluidsynth-dev timgm6mb-soundfont # the synthesizer and its SoundFont
+  libarchive-dev zlib1g-dev            # zipped cartridges; PNG screenshots
+  xdg-user-dirs                        # xdg-user-dir: where the pictures folder is
   libx11-dev xvfb xauth xdotool x11-utils imagemagick  # the desktop smoke test
   openbox ffmpeg                       # play mode's window tests: a window manager, x11grab
   pulseaudio pulseaudio-utils          # the desktop sound test (its own daemon)

@@ -18,8 +18,15 @@
 namespace nes {
 
 std::string CartridgeFileName(const std::string& extension) {
+  if (RomFromArchive) return ArchivedCartridgeFileName(extension);
   size_t dot = RomFileName.find('.');
   if (dot == std::string::npos) return extension;
+  return RomFileName.substr(0, dot + 1) + extension;
+}
+
+std::string ArchivedCartridgeFileName(const std::string& extension) {
+  size_t dot = RomFileName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return RomFileName + "." + extension;
   return RomFileName.substr(0, dot + 1) + extension;
 }
 
@@ -66,6 +73,15 @@ CartridgeStart::Outcome Start() {
   return MapperInstalled ? CartridgeStart::Started : CartridgeStart::UnsupportedMapper;
 }
 
+// A cartridge just loaded: the sound output opened, the cartridge started
+// and, when it could be, reset.
+CartridgeStart StartLoaded() {
+  snd::SoundOpen(nullptr, snd::MidiRate, snd::MidiBuffers);
+  const CartridgeStart start{Start(), MapperNumber};
+  if (start) ResetMachine();
+  return start;
+}
+
 }  // namespace
 
 bool StartCartridge() { return Start() == CartridgeStart::Started; }
@@ -83,10 +99,13 @@ std::string CartridgeStart::Reason() const {
 CartridgeStart PrepareCartridge(const std::string& path) {
   CloseCartridge();
   if (!LoadINes(path)) return {CartridgeStart::NotINes, 0};
-  snd::SoundOpen(nullptr, snd::MidiRate, snd::MidiBuffers);
-  const CartridgeStart start{Start(), MapperNumber};
-  if (start) ResetMachine();
-  return start;
+  return StartLoaded();
+}
+
+CartridgeStart PrepareCartridge(const ArchivedCartridge& cartridge) {
+  CloseCartridge();
+  if (!LoadINesImage(cartridge.Archive, cartridge.Entry, cartridge.Image)) return {CartridgeStart::NotINes, 0};
+  return StartLoaded();
 }
 
 void OpenCartridge(const std::string& path) {

@@ -1,7 +1,9 @@
 // Console reset and the cartridge lifecycle: open, start, close, free, and
 // the battery file that keeps cartridge RAM between runs.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nes {
 
@@ -27,12 +29,27 @@ void OpenCartridge(const std::string& path);
 // followed, when it started, by Running := 1 and the run loop. I/O failures
 // raise platform::IoError.
 CartridgeStart PrepareCartridge(const std::string& path);
+// A cartridge taken out of an archive: the archive's path, the entry's path
+// in it, and the entry's bytes.
+struct ArchivedCartridge {
+  std::string Archive;
+  std::string Entry;
+  std::vector<uint8_t> Image;
+};
+// PrepareCartridge for such a cartridge: named after its entry, its battery
+// and state files beside the archive.
+CartridgeStart PrepareCartridge(const ArchivedCartridge& cartridge);
 void CloseCartridge();
 void FreeCartridge();
 bool StartCartridge();
 
 // "Game.nes" gives "Game." + extension; a name without "." gives extension.
+// A cartridge from an archive is named as ArchivedCartridgeFileName says.
 std::string CartridgeFileName(const std::string& extension);
+// The entry's whole name before its last extension: "Super Mario Bros.
+// (World).nes" gives "Super Mario Bros. (World)." + extension, "Game"
+// gives "Game." + extension.
+std::string ArchivedCartridgeFileName(const std::string& extension);
 // Where the battery and state files of the loaded cartridge lie: beside the
 // cartridge file.
 std::string BatteryFilePath();

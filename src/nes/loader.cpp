@@ -1,11 +1,13 @@
 #include "nes/loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "nes/hooks.h"
 #include "nes/machine.h"
 #include "nes_ppu/render.h"
+#include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "Vc6502/wait_loop.h"
@@ -14,10 +16,29 @@ namespace nes {
 
 bool UnknownFormatBox = true;
 
-bool LoadINes(const std::string& path) {
-  RomFileName = platform::FileNamePart(path);
-  RomFolder = platform::FolderPart(path);
-  platform::File file(path);
+namespace {
+
+// A cartridge image already in memory, read as a file is.
+class MemorySource {
+ public:
+  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  size_t Read(void* buffer, size_t count) {
+    const size_t n = std::min(count, bytes_.size() - at_);
+    if (n) std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  void Close() {}
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  size_t at_ = 0;
+};
+
+// The loader's steps after the cartridge's names are set, on a file or an
+// image in memory.
+template <typename Source>
+bool LoadFrom(Source& file) {
   // Header bytes past the end of a short file read as zero, so a short file
   // is judged by what it holds and never by an earlier cartridge's header.
   std::memset(RomHeader, 0, sizeof RomHeader);
@@ -54,6 +75,24 @@ bool LoadINes(const std::string& path) {
   // wait loop holds for them.
   Vc6502::ForgetWaitLoops();
   return true;
+}
+
+}  // namespace
+
+bool LoadINes(const std::string& path) {
+  RomFileName = platform::FileNamePart(path);
+  RomFolder = platform::FolderPart(path);
+  RomFromArchive = false;
+  platform::File file(path);
+  return LoadFrom(file);
+}
+
+bool LoadINesImage(const std::string& archive, const std::string& entry, const std::vector<uint8_t>& image) {
+  RomFileName = platform::EntryFileName(entry);
+  RomFolder = platform::FolderPart(archive);
+  RomFromArchive = true;
+  MemorySource source(image);
+  return LoadFrom(source);
 }
 
 }  // namespace nes

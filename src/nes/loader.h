@@ -1,6 +1,8 @@
 // The iNES cartridge loader.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nes {
 
@@ -8,6 +10,10 @@ namespace nes {
 // "Unknown file format" message box has then been shown). I/O failures raise
 // platform::IoError.
 bool LoadINes(const std::string& path);
+// The same for a cartridge taken out of an archive: the image of its entry
+// (entry: its path in the archive). The cartridge is named after the entry
+// and lies in the archive's folder.
+bool LoadINesImage(const std::string& archive, const std::string& entry, const std::vector<uint8_t>& image);
 
 // Whether the loader shows its own "Unknown file format" box (it does
 // unless play mode's front end, which names the file in a box of its own,

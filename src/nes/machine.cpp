@@ -15,6 +15,7 @@ size_t ChrRomSize = 0;
 uint8_t RomHeader[16];
 std::string RomFileName;
 std::string RomFolder;
+bool RomFromArchive = false;
 int PrgCount = 0;
 int ChrCount = 0;
 unsigned RomControl1 = 0;

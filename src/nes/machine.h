@@ -29,6 +29,9 @@ extern size_t ChrRomSize;
 extern uint8_t RomHeader[16];
 extern std::string RomFileName;  // the file's name without its folder
 extern std::string RomFolder;    // the folder the cartridge was opened from, with its '/', or ""
+// The cartridge was taken out of an archive (RomFileName is its entry's
+// name, RomFolder the archive's folder).
+extern bool RomFromArchive;
 extern int PrgCount;
 extern int ChrCount;
 extern unsigned RomControl1;  // header byte 6, whole: the flags below and the mapper's low nibble

@@ -49,6 +49,7 @@ void MachinePowerOn() {
   RomFileName.clear();
   UnknownFormatBox = true;
   RomFolder.clear();
+  RomFromArchive = false;
   PrgCount = 0;
   ChrCount = 0;
   MapperNumber = 0;
