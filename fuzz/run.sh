@@ -20,7 +20,7 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 out=$build/fuzz
 mkdir -p "$out/artifacts"
 status=0
-for target in cartridge settings savefiles wait_loops; do
+for target in cartridge settings savefiles wait_loops archive; do
   work=$out/work/$target
   mkdir -p "$work"
   extra=()

@@ -10,6 +10,7 @@
 #include "input/joypad.h"
 #include "main/debugwindow.h"
 #include "main/front.h"
+#include "main/play_files.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
@@ -17,6 +18,7 @@
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/sequencer.h"
+#include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/midi.h"
 #include "platform/midi_file.h"
@@ -362,10 +364,20 @@ bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, s
 
 namespace {
 
-// Loads and starts one cartridge; false with the reason in result.
+// An archive with several cartridges runs its first, and standard error
+// says which.
+int TakeFirst(const platform::CartridgeArchive& archive) {
+  const auto& names = archive.Cartridges();
+  std::fprintf(stderr, "farsk-run: %s holds %zu cartridges; running the first, %s\n", archive.Path().c_str(),
+               names.size(), names.front().c_str());
+  return 0;
+}
+
+// Loads and starts one cartridge, or the first of an archive; false with
+// the reason in result.
 bool Prepare(const std::string& rom, RunResult& result) {
   try {
-    const nes::CartridgeStart start = nes::PrepareCartridge(rom);
+    const nes::CartridgeStart start = *front::PrepareFile(rom, TakeFirst);
     if (start) return true;
     result.ExitCode = 2;
     result.Error = rom + ": " + start.Reason();

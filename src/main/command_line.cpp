@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "main/front.h"
+#include "main/play_files.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
 #include "platform/files.h"
@@ -16,8 +18,9 @@ namespace front {
 
 const char* const Usage = "usage: farsk [--realtime] [--scale N] [--spec] [--spec-sound] [--midi FILE] [FILE]\n";
 const char* const OptionHelp =
-    "  FILE        an iNES cartridge (.nes) to play: it runs at the console's rate\n"
-    "              in a window that scales its picture\n"
+    "  FILE        an iNES cartridge (.nes, or one in a .zip, .7z, .gz or .xz) to\n"
+    "              play: it runs at the console's rate in a window that scales\n"
+    "              its picture\n"
     "  --scale N   the picture's size at the first start, N times 256 x 240 (1-8)\n"
     "  --realtime  run at the console's rate, 60.0988 frames per second (the\n"
     "              default with FILE)\n"
@@ -102,12 +105,18 @@ void OpenAtStart(const std::string& file) {
     // The folder stays as it was; the file is still opened by its full path.
   }
   try {
-    const nes::CartridgeStart start = nes::PrepareCartridge(path);
+    // An archive's cartridge is chosen as "Load Rom" chooses it; when none
+    // is chosen, nothing is opened.
+    std::string entry;
+    const std::optional<nes::CartridgeStart> chosen = PrepareFile(path, ChooseInList, "", &entry);
+    if (!chosen) return;
+    const nes::CartridgeStart start = *chosen;
     if (PlayMode) ShowTitle();
     if (!start) {
       ReportNotStarted(file, start.Reason());
       return;
     }
+    if (PlayMode) RememberOpened(path, entry);
     Resume();
   } catch (const platform::IoError& error) {
     // As a failed file operation of any command: a box, and the program

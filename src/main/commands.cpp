@@ -1,10 +1,12 @@
 // What the user can do in the main window: the menu commands, the keys,
 // moving and repainting; and the open-file dialog.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "main/debugwindow.h"
 #include "main/front.h"
+#include "main/play_files.h"
 #include "main/screenshot.h"
 #include "main/settings.h"
 #include "main/windows.h"
@@ -111,13 +113,15 @@ void DoCommand(int id) {
       platform::DialogBox(AboutDialogTemplate(), MainWindow, AboutDialogProc);
       break;
     default:
+      if (PlayMode) PlayCommand(id);
       break;
   }
 }
 
 // Play mode's keys beside the plain ones: P and Pause pause and resume as
 // the Pause command does, Tab held runs fast, F11 and Alt+Enter go in and
-// out of fullscreen, Esc leaves it. True when the key was one of them.
+// out of fullscreen, Esc leaves it, F5 writes a PNG of the picture into
+// the pictures folder. True when the key was one of them.
 bool PlayKeyDown(int key, intptr_t lParam) {
   switch (key) {
     case 'P':
@@ -136,6 +140,9 @@ bool PlayKeyDown(int key, intptr_t lParam) {
       return true;
     case platform::vk::Escape:
       if (MainWindow->Fullscreen) SetFullscreen(false);
+      return true;
+    case platform::vk::F5:
+      TakePlayScreenshot();
       return true;
     default:
       return false;
@@ -214,8 +221,9 @@ void Resume() {
 void OpenRomDialog() {
   platform::OpenFileOptions options;
   options.Title = "Load Nes Rom";
-  options.FilterDescription = "iNes File Format";
-  options.FilterPattern = "*.nes";
+  // Play mode's dialog lists archives too.
+  options.FilterDescription = PlayMode ? PlayFilterDescription : "iNes File Format";
+  options.FilterPattern = PlayMode ? PlayFilterPattern : "*.nes";
   options.DefaultExtension = "nes";
   options.ChangeFolder = true;
   std::string path;
@@ -227,18 +235,34 @@ void OpenRomDialog() {
   LoadRom(path);
 }
 
-void LoadRom(const std::string& path) {
+void LoadRom(const std::string& path, const std::string& entry) {
   // Opening the cartridge: the previous one is closed and freed, the new
   // one loaded, started and reset; then it runs as any resumed emulation.
   // A file the loader rejects leaves no cartridge whose notes could sound
   // again.
-  const nes::CartridgeStart start = nes::PrepareCartridge(path);
+  std::optional<nes::CartridgeStart> opened;
+  std::string chosen;
+  if (PlayMode) {
+    // Archives too. A file that cannot be opened at all (gone, a folder,
+    // unreadable), an archive that is refused and a list to choose from
+    // that is cancelled leave the cartridge that runs as it is.
+    platform::File(path).Close();
+    opened = PrepareFile(path, ChooseInList, entry, &chosen);
+    if (!opened) {
+      GoOn();
+      return;
+    }
+  } else {
+    opened = nes::PrepareCartridge(path);
+  }
+  const nes::CartridgeStart start = *opened;
   if (PlayMode) ShowTitle();
   if (!start) {
     snd::SoundSilence();
     if (PlayMode) ReportNotStarted(path, start.Reason());
     return;
   }
+  if (PlayMode) RememberOpened(path, chosen);
   Resume();
 }
 
@@ -272,6 +296,10 @@ intptr_t MainWindowProc(platform::Window* window, uint32_t message, uintptr_t wP
     case platform::MsgKillFocus:
       // Keys let go without a key-up: fast-forward ends with Tab's.
       if (PlayMode) nes_ppu::FastForward = false;
+      break;
+    case platform::MsgDropFiles:
+      // Only a play-mode window accepts files.
+      if (PlayMode) OpenDropped(wParam);
       break;
     case platform::MsgMove:
       MainLeft = platform::PointX(lParam);

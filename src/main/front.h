@@ -75,9 +75,10 @@ constexpr int PictureWidth = 256, PictureHeight = 240;
 int DefaultScale(int width, int height);
 
 // The main window's title, from what it shows: "Speed: N" while a speed key
-// is held; else "Farsk", and in play mode the cartridge's name before it
-// ("NAME - Farsk", "NAME (Paused) - Farsk" while paused by the Pause
-// command). ShowTitle sets it.
+// is held; else "Farsk", and in play mode a note while it lasts
+// (main/title_note.h), else the cartridge's name before it ("NAME -
+// Farsk", "NAME (Paused) - Farsk" while paused by the Pause command).
+// ShowTitle sets it.
 std::string MainTitle();
 void ShowTitle();
 // A speed key changed the speed and is held (the title shows the speed
@@ -117,7 +118,10 @@ void OpenRomDialog();
 // the previous cartridge is closed and freed, the new one loaded, started
 // and run. In play mode a cartridge that cannot be started is reported: one
 // line on standard error and an "Error" box, both "FILE: reason".
-void LoadRom(const std::string& path);
+// In play mode the file may be an archive (its cartridge chosen from a list
+// when it has several, or the one whose path in it is `entry`), and a
+// cartridge started goes first in File > "Recent".
+void LoadRom(const std::string& path, const std::string& entry = "");
 // That report.
 void ReportNotStarted(const std::string& file, const std::string& reason);
 // Play mode's fullscreen: in (on), out (off, back to the window's size and

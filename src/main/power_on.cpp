@@ -4,8 +4,10 @@
 
 #include "main/debugwindow.h"
 #include "main/front.h"
+#include "main/recent.h"
 #include "main/screenshot.h"
 #include "main/settings.h"
+#include "main/title_note.h"
 #include "main/windows.h"
 #include "nes/power_on.h"
 
@@ -29,6 +31,8 @@ void BackToPowerOn() {
   PlayPlacement = platform::Placement{};
   PlayMaximized = false;
   PlayFullscreen = false;
+  RecentFiles.clear();
+  ClearTitleNote();
 }
 
 }  // namespace front

@@ -6,7 +6,9 @@
 #include "input/joypad.h"
 #include "main/debugwindow.h"
 #include "main/front.h"
+#include "main/recent.h"
 #include "main/settings.h"
+#include "main/title_note.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
 #include "nes/hooks.h"
@@ -92,7 +94,8 @@ void CreateWindows() {
   // The window's menu is given before the backend sees the window.
   MainWindow = platform::CreateWindow(MainClassName, "Farsk", MainLeft, MainTop, MainWidth, MainHeight, nullptr, 0,
                                       MainWindowProc);
-  MainWindow->Menu = MainMenu();
+  MainWindow->Menu = PlayMode ? PlayMenu() : MainMenu();
+  MainWindow->AcceptsFiles = PlayMode;
   platform::CurrentBackend().WindowChanged(*MainWindow);
   if (PlayMode) MakePlayWindow();
 
@@ -115,10 +118,21 @@ void InitMachine() {
   nes_ppu::FillLineTable();
 }
 
+namespace {
+
+// Play mode's frame count: a title note also ends on the first frame after
+// its time.
+void CountPlayFrame() {
+  CountFrame();
+  ExpireTitleNote();
+}
+
+}  // namespace
+
 void ConnectEmulation() {
   nes::FrontEnd.MainWindow = [] { return MainWindow; };
   nes::FrontEnd.Dispatch = DispatchGuarded;
-  nes::FrontEnd.CountFrame = CountFrame;
+  nes::FrontEnd.CountFrame = PlayMode ? CountPlayFrame : CountFrame;
   nes::FrontEnd.ShowDebugLine = ShowDebugLine;
   platform::SetModalDispatcher(DispatchGuarded);
 }
@@ -127,6 +141,7 @@ void StartWindows() {
   ConnectEmulation();
   if (PlayMode) EnterPlayMode();
   LoadSettings();
+  if (PlayMode) LoadRecentFiles();
   CreateWindows();
   auto* frame = new platform::FastDib;
   frame->SetSize(nes_ppu::FrameWidth, nes_ppu::FrameHeight, 8);
@@ -147,8 +162,15 @@ bool MainLoopStep(bool wait) {
     return true;
   }
   // Nothing is queued: wait for the toolkit's next event instead of asking
-  // again at once; the messages and their order stay the same.
-  if (wait) platform::CurrentBackend().WaitEvents();
+  // again at once; the messages and their order stay the same. A title note
+  // (play mode) ends on time also while the game stands still.
+  if (!wait) return false;
+  if (const uint64_t deadline = TitleNoteDeadline()) {
+    platform::CurrentBackend().WaitEventsUntil(deadline);
+    ExpireTitleNote();
+  } else {
+    platform::CurrentBackend().WaitEvents();
+  }
   return false;
 }
 

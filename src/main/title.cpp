@@ -2,6 +2,7 @@
 #include <string>
 
 #include "main/front.h"
+#include "main/title_note.h"
 #include "main/windows.h"
 #include "nes/machine.h"
 #include "platform/window.h"
@@ -28,6 +29,8 @@ std::string CartridgeName() {
 std::string MainTitle() {
   if (SpeedShown) return "Speed: " + std::to_string(Vc6502::Cpu.CyclesPerLine);
   if (!PlayMode) return "Farsk";
+  const std::string note = TitleNote();
+  if (!note.empty()) return note;
   const std::string name = CartridgeName();
   if (name.empty()) return "Farsk";
   return name + (Paused ? " (Paused)" : "") + " - Farsk";

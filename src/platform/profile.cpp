@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 namespace {
@@ -153,14 +153,7 @@ std::string ProfileFolder() {
   if (config && config[0] == '/') {  // a relative setting is not used
     folder = config;
   } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !home[0]) {
-      const passwd* user = ::getpwuid(::getuid());
-      home = user ? user->pw_dir : nullptr;
-    }
-    folder = std::string(home ? home : "");
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    folder += "/.config";
+    folder = HomeFolder() + "/.config";
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;

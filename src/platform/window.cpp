@@ -32,6 +32,8 @@ struct DialogState {
   intptr_t Result = 0;
 };
 std::map<const Window*, DialogState> Dialogs;
+std::map<uintptr_t, std::vector<std::string>> Drops;
+uintptr_t LastDrop = 0;
 
 MenuItem* FindItem(std::vector<MenuItem>& items, int id) {
   for (MenuItem& item : items) {
@@ -239,6 +241,8 @@ void ResetWindowing() {
   Dialogs.clear();
   Classes.clear();
   Queue.clear();
+  Drops.clear();
+  LastDrop = 0;
   for (uint16_t& state : KeyStates) state = 0;
   ForgetKeyPresses();
   ModalDispatcher = nullptr;
@@ -276,6 +280,29 @@ bool GetOpenFileName(Window* owner, const OpenFileOptions& options, std::string&
   return true;
 }
 
+bool ChooseFromList(Window* owner, const std::string& title, const std::string& text,
+                    const std::vector<std::string>& items, size_t& chosen) {
+  size_t index = 0;
+  if (items.empty() || !CurrentBackend().ChooseFromList(owner, title, text, items, index) || index >= items.size()) {
+    return false;
+  }
+  chosen = index;
+  return true;
+}
+
+uintptr_t KeepDroppedFiles(std::vector<std::string> paths) {
+  Drops[++LastDrop] = std::move(paths);
+  return LastDrop;
+}
+
+std::vector<std::string> TakeDroppedFiles(uintptr_t drop) {
+  auto found = Drops.find(drop);
+  if (found == Drops.end()) return {};
+  std::vector<std::string> paths = std::move(found->second);
+  Drops.erase(found);
+  return paths;
+}
+
 void SetWindowText(Window* window, const std::string& text) {
   if (!window) return;
   window->Text = text;
@@ -303,6 +330,12 @@ void SetMenuItemCaption(Window* window, int id, const std::string& caption) {
     item->Caption = caption;
     CurrentBackend().WindowChanged(*window);
   }
+}
+
+void SetMenu(Window* window, std::vector<MenuItem> menu) {
+  if (!window) return;
+  window->Menu = std::move(menu);
+  CurrentBackend().WindowChanged(*window);
 }
 
 std::string GetMenuItemCaption(const Window* window, int id) {

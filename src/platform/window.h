@@ -27,6 +27,9 @@ enum Message : uint32_t {
   MsgKeyUp = 257,
   MsgInitDialog = 272,
   MsgCommand = 273,
+  // Files were dropped on a window that accepts them: wParam is the drop,
+  // whose paths TakeDroppedFiles gives.
+  MsgDropFiles = 563,
 };
 
 struct Window;
@@ -34,7 +37,7 @@ using WindowProc = intptr_t (*)(Window* window, uint32_t message, uintptr_t wPar
 
 struct MenuItem {
   std::string Caption;  // empty with Id 0: a separator
-  int Id = 0;
+  int Id = 0;           // 0 with a caption: a popup (one without items is shown disabled)
   std::vector<MenuItem> Items;  // a popup's items
 };
 
@@ -87,6 +90,7 @@ struct Window {
   ControlKind Kind = ControlKind::None;
   const Font* TextFont = nullptr;  // nullptr: the system font
   bool IsDialog = false;
+  bool AcceptsFiles = false;  // files dropped on it come as MsgDropFiles
   void* Native = nullptr;  // the backend's own object
   // A picture window (PictureWidth above 0; MakePictureWindow) shows the
   // top-left PictureWidth x PictureHeight pixels of each bitmap presented
@@ -174,6 +178,13 @@ class Backend {
   }
   // The open-file dialog, modal to owner; true with the chosen full path.
   virtual bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) = 0;
+  // A modal list to choose one of the items from, with OK and Cancel; true
+  // with the chosen item's index. Without a toolkit: cancelled.
+  virtual bool ChooseFromList(Window* owner, const std::string& title, const std::string& text,
+                              const std::vector<std::string>& items, size_t& chosen) {
+    (void)owner, (void)title, (void)text, (void)items, (void)chosen;
+    return false;
+  }
   virtual void SetForeground(Window&) {}
   // The base units of a dialog that uses the font, measured with the font
   // as the toolkit draws it; without a toolkit, those of the 8-point
@@ -209,6 +220,8 @@ std::string GetWindowText(const Window* window);
 void ShowWindow(Window* window, bool visible);
 void EnableWindow(Window* window, bool enabled);
 void SetMenuItemCaption(Window* window, int id, const std::string& caption);
+// Gives the window a new menu (the backend builds it anew).
+void SetMenu(Window* window, std::vector<MenuItem> menu);
 std::string GetMenuItemCaption(const Window* window, int id);
 intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Calls the window's procedure at once (default processing when it has none).
@@ -265,6 +278,15 @@ void SetModalDispatcher(MessageDispatcher dispatcher);  // nullptr: DispatchMess
 // The open-file dialog; on success the path is the chosen file's full path
 // and, when options.ChangeFolder is set, its folder is the current folder.
 bool GetOpenFileName(Window* owner, const OpenFileOptions& options, std::string& path);
+// The backend's list to choose from (Backend::ChooseFromList).
+bool ChooseFromList(Window* owner, const std::string& title, const std::string& text,
+                    const std::vector<std::string>& items, size_t& chosen);
+
+// Files dropped on a window: the backend keeps the paths and posts
+// MsgDropFiles with the drop's number, which the window's procedure gives
+// back once to take them. An unknown number gives none.
+uintptr_t KeepDroppedFiles(std::vector<std::string> paths);
+std::vector<std::string> TakeDroppedFiles(uintptr_t drop);
 
 // MsgMove's lParam: the window's outer top-left corner, x in the low and y
 // in the high half, each a whole signed int (16 bits each where lParam has

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_state.h"
+#include "fixtures/archive_maker.h"
 #include "temp_folder.h"
 
 namespace {
@@ -132,4 +133,45 @@ TEST(FarskRun, OddFilesAreRefusedAtOnceWithOneLineAndExitCodeTwo) {
     EXPECT_EQ(o.Output, "");
     EXPECT_EQ(farsk_test::StateOf(dir / c.Odd), before);
   }
+}
+
+// An archive's cartridge runs as a plain file does: the only one at once,
+// the first of several with a line on standard error that says which; a
+// hostile archive is refused as a file that cannot be read is.
+TEST(FarskRun, RunsTheFirstCartridgeOfAnArchiveAndSaysWhichWhenThereAreSeveral) {
+  using farsk_test::ArchiveKind;
+  TempFolder folder;
+  const std::vector<uint8_t> demo = farsk_test::ReadBytes(std::string(FARSK_CART_DIR) + "/cpu_modes.nes");
+  const std::vector<uint8_t> other = farsk_test::ReadBytes(std::string(FARSK_CART_DIR) + "/battery.nes");
+  farsk_test::WriteBytes(folder / "one.7z", farsk_test::MakeArchive(ArchiveKind::SevenZip, {{"Only.nes", demo}}));
+  farsk_test::WriteBytes(folder / "two.zip", farsk_test::MakeArchive(ArchiveKind::Zip, {{"notes.txt", {'x'}},
+                                                                                        {"roms/First.nes", demo},
+                                                                                        {"Second.nes", other}}));
+  farsk_test::WriteBytes(folder / "Packed.nes.gz", farsk_test::MakeArchive(ArchiveKind::Gz, {{"data", demo}}));
+  farsk_test::WriteBytes(folder / "bad.zip", farsk_test::MakeArchive(ArchiveKind::Zip, {{"Only.nes", demo},
+                                                                                        {"link", {}, farsk_test::ArchiveEntry::Symlink, "/"}}));
+
+  Outcome one = RunFarsk(folder, folder / "one.7z");
+  EXPECT_EQ(one.Status, 0);
+  EXPECT_TRUE(one.ErrorLines.empty()) << one.ErrorLines.front();
+  EXPECT_EQ(one.Output.rfind("Only.nes: mapper 0, 2 frames", 0), 0u) << one.Output;
+
+  Outcome two = RunFarsk(folder, folder / "two.zip");
+  EXPECT_EQ(two.Status, 0);
+  EXPECT_EQ(two.ErrorLines,
+            std::vector<std::string>{"farsk-run: " + folder / "two.zip" + " holds 2 cartridges; running the first, roms/First.nes"});
+  EXPECT_EQ(two.Output.rfind("First.nes: mapper 0, 2 frames", 0), 0u) << two.Output;
+
+  Outcome packed = RunFarsk(folder, folder / "Packed.nes.gz");
+  EXPECT_EQ(packed.Status, 0);
+  EXPECT_EQ(packed.Output.rfind("Packed.nes: mapper 0, 2 frames", 0), 0u) << packed.Output;
+  // The same machine at the end as the plain file gives.
+  farsk_test::WriteBytes(folder / "Plain.nes", demo);
+  Outcome plain = RunFarsk(folder, folder / "Plain.nes");
+  EXPECT_EQ(packed.Output.substr(packed.Output.find(':')), plain.Output.substr(plain.Output.find(':')));
+
+  Outcome bad = RunFarsk(folder, folder / "bad.zip");
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_EQ(bad.ErrorLines, std::vector<std::string>{"farsk-run: " + folder / "bad.zip" + ": refused: link is a link"});
+  EXPECT_EQ(bad.Output, "");
 }

@@ -43,4 +43,15 @@ bool HeadlessBackend::OpenFileDialog(Window*, const OpenFileOptions& options, st
   return !path.empty();
 }
 
+bool HeadlessBackend::ChooseFromList(Window*, const std::string& title, const std::string& text,
+                                     const std::vector<std::string>& items, size_t& chosen) {
+  Lists.push_back(List{title, text, items});
+  if (ListAnswers.empty()) return false;
+  const int answer = ListAnswers.front();
+  ListAnswers.pop_front();
+  if (answer < 0) return false;
+  chosen = static_cast<size_t>(answer);
+  return true;
+}
+
 }  // namespace platform

@@ -22,19 +22,32 @@ namespace platform {
 // post messages, for example a click on a button); with no answer left the
 // dialog gets MsgClose, as if its close box had been clicked. The file
 // dialog takes the next entry of FileAnswers (an empty text: cancelled); with
-// none left it is cancelled. Message boxes are recorded and confirmed at
-// once, after OnMessageBox (if set) has seen them.
+// none left it is cancelled; lists to choose from take ListAnswers alike.
+// Message boxes are recorded and confirmed at once, after OnMessageBox (if
+// set) has seen them.
 class HeadlessBackend : public Backend {
  public:
   void Present(Window& window, const FastDib& dib, int x, int y) override;
   void MessageBox(Window* owner, const std::string& text, const std::string& caption) override;
   void ModalIdle(Window* modal) override;
   bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) override;
+  bool ChooseFromList(Window* owner, const std::string& title, const std::string& text,
+                      const std::vector<std::string>& items, size_t& chosen) override;
   void SetForeground(Window& window) override { Foreground = &window; }
 
   std::deque<std::function<void(Window* dialog)>> DialogAnswers;
   std::deque<std::string> FileAnswers;
   std::vector<OpenFileOptions> FileDialogs;  // what each file dialog was asked
+  // Lists to choose from: the next entry of ListAnswers is the index chosen
+  // (-1: cancelled); with none left the list is cancelled. Each list asked
+  // for is kept.
+  std::deque<int> ListAnswers;
+  struct List {
+    std::string Title;
+    std::string Text;
+    std::vector<std::string> Items;
+  };
+  std::vector<List> Lists;
   std::function<void(const std::string& text, const std::string& caption)> OnMessageBox;
   Window* Foreground = nullptr;
 

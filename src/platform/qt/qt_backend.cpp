@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -27,6 +30,8 @@
 #include <QWidget>
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QTimer>
 #include <QRegion>
 #include <QScreen>
@@ -69,6 +74,7 @@ struct Native {
   ClientWidget* Client = nullptr;   // where a top-level window's client area is drawn
   QMenuBar* MenuBar = nullptr;
   std::map<int, QAction*> Actions;  // menu items by command identifier
+  std::vector<MenuItem> BuiltMenu;  // the menu the bar was built from
   bool FittedOuterSize = false;
   // What the widget was last given: a window whose text or font did not
   // change costs no toolkit work (the debug window's frame-rate line is
@@ -320,6 +326,16 @@ class ClientWidget : public QWidget {
   bool paintAsked_ = false;
 };
 
+// The local files among dragged data, as the bytes of their names.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return paths;
+}
+
 // Qt works out a window's edges from its corner and size in int, so a
 // corner near either end of the int range would overflow there. Windows are
 // placed no farther out than this (far beyond any screen).
@@ -433,6 +449,20 @@ class TopWindow : public QWidget {
   }
   // Losing the keyboard: the keys the window held are released.
   bool event(QEvent* event) override;
+  // Files dragged onto a window that accepts them (Window::AcceptsFiles):
+  // a drop posts MsgDropFiles.
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (window_->AcceptsFiles && !LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (window_->AcceptsFiles && !LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    std::vector<std::string> paths = LocalFiles(event->mimeData());
+    if (!window_->AcceptsFiles || paths.empty()) return;
+    event->acceptProposedAction();
+    PostMessage(window_, MsgDropFiles, KeepDroppedFiles(std::move(paths)));
+  }
 
  private:
   // Neither maximised, fullscreen nor minimised: the size and place it has
@@ -635,7 +665,7 @@ class OpenDialog : public QFileDialog {
         std::string name = entry->d_name;
         QByteArray bytes = QByteArray::fromStdString(name);
         if (name[0] == '.' || QString::fromUtf8(bytes).toUtf8() == bytes) continue;  // hidden, or listed above
-        if (::fnmatch(pattern_.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+        if (!Matches(name)) continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
         names.push_back(name);
@@ -649,6 +679,20 @@ class OpenDialog : public QFileDialog {
     }
     othersLabel_->setVisible(others_->count() > 0);
     others_->setVisible(others_->count() > 0);
+  }
+
+  // Whether the name matches one of the filter's patterns (separated by
+  // blanks, as in "*.nes *.zip").
+  bool Matches(const std::string& name) const {
+    size_t start = 0;
+    while (start < pattern_.size()) {
+      size_t end = pattern_.find(' ', start);
+      if (end == std::string::npos) end = pattern_.size();
+      const std::string one = pattern_.substr(start, end - start);
+      if (!one.empty() && ::fnmatch(one.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+      start = end + 1;
+    }
+    return false;
   }
 
   std::string pattern_;
@@ -676,28 +720,58 @@ void ApplyText(Window& window, Native& n) {
   }
 }
 
-void BuildMenu(Window& window, Native& n) {
-  auto* top = static_cast<TopWindow*>(n.Widget);
-  if (!n.MenuBar) {
-    n.MenuBar = new QMenuBar(top);
-    n.MenuBar->setNativeMenuBar(false);
-    n.MenuBar->show();
+// A popup's items into its menu; a popup among them becomes a submenu.
+void AddMenuItems(QMenu* menu, const std::vector<MenuItem>& items, Window& window, Native& n) {
+  for (const MenuItem& item : items) {
+    if (item.Caption.empty() && item.Id == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    if (item.Id == 0) {
+      QMenu* popup = menu->addMenu(QString::fromStdString(item.Caption));
+      popup->setEnabled(!item.Items.empty());
+      AddMenuItems(popup, item.Items, window, n);
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromStdString(item.Caption));
+    Window* target = &window;
+    int id = item.Id;
+    QObject::connect(action, &QAction::triggered, action,
+                     [target, id]() { PostMessage(target, MsgCommand, static_cast<uintptr_t>(id)); });
+    n.Actions[id] = action;
   }
-  for (const MenuItem& popup : window.Menu) {
-    QMenu* menu = n.MenuBar->addMenu(QString::fromStdString(popup.Caption));
-    for (const MenuItem& item : popup.Items) {
-      if (item.Caption.empty() && item.Id == 0) {
-        menu->addSeparator();
-        continue;
-      }
-      QAction* action = menu->addAction(QString::fromStdString(item.Caption));
-      Window* target = &window;
-      int id = item.Id;
-      QObject::connect(action, &QAction::triggered, action,
-                       [target, id]() { PostMessage(target, MsgCommand, static_cast<uintptr_t>(id)); });
-      n.Actions[id] = action;
+}
+
+// Whether two menus have the same items (identifiers and nesting), whatever
+// their captions.
+bool SameItems(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].Id != b[i].Id || a[i].Caption.empty() != b[i].Caption.empty() || !SameItems(a[i].Items, b[i].Items)) {
+      return false;
     }
   }
+  return true;
+}
+
+void BuildMenu(Window& window, Native& n) {
+  auto* top = static_cast<TopWindow*>(n.Widget);
+  if (n.MenuBar) {
+    // A menu with other items: the bar is made anew. Its items only post
+    // messages, so no Qt code of the old bar is running when the program
+    // changes the menu.
+    n.Actions.clear();
+    delete n.MenuBar;
+  }
+  n.MenuBar = new QMenuBar(top);
+  n.MenuBar->setNativeMenuBar(false);
+  // A fullscreen window shows no menu.
+  n.MenuBar->setHidden(top->isFullScreen());
+  for (const MenuItem& popup : window.Menu) {
+    QMenu* menu = n.MenuBar->addMenu(QString::fromStdString(popup.Caption));
+    AddMenuItems(menu, popup.Items, window, n);
+  }
+  n.BuiltMenu = window.Menu;
   top->Arrange();
 }
 
@@ -904,10 +978,13 @@ void QtBackend::WindowChanged(Window& window) {
     n->AppliedFont = window.TextFont;
   }
   if (!window.Menu.empty()) {
-    if (n->Actions.empty()) BuildMenu(window, *n);
+    if (!n->MenuBar || !SameItems(window.Menu, n->BuiltMenu)) BuildMenu(window, *n);
     else UpdateMenuCaptions(window.Menu, *n);
   }
   if (n->Widget->isEnabled() != window.Enabled) n->Widget->setEnabled(window.Enabled);
+  if (dynamic_cast<TopWindow*>(n->Widget) && n->Widget->acceptDrops() != window.AcceptsFiles) {
+    n->Widget->setAcceptDrops(window.AcceptsFiles);
+  }
   if (n->Widget->isVisible() != window.Visible) {
     if (!window.Visible) {
       n->Widget->hide();
@@ -993,6 +1070,35 @@ DialogBaseUnits QtBackend::FontBaseUnits(const Font& font) {
   const QFontMetrics metrics(ToQFont(font));
   const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return DialogBaseUnits{(letters + 26) / 52, metrics.height()};
+}
+
+bool QtBackend::ChooseFromList(Window* owner, const std::string& title, const std::string& text,
+                               const std::vector<std::string>& items, size_t& chosen) {
+  auto* dialog = new QDialog(Widget(owner));
+  dialog->setWindowTitle(QString::fromStdString(title));
+  dialog->setWindowModality(Qt::ApplicationModal);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(new QLabel(QString::fromStdString(text), dialog));
+  auto* list = new QListWidget(dialog);
+  list->setObjectName(QStringLiteral("choices"));
+  for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+  list->setCurrentRow(0);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemActivated, dialog, [dialog](QListWidgetItem*) { dialog->accept(); });
+  bool done = false;
+  QObject::connect(dialog, &QDialog::finished, dialog, [&done]() { done = true; });
+  dialog->show();
+  RunModalLoop(done, nullptr);
+  const int row = list->currentRow();
+  const bool accepted = dialog->result() == QDialog::Accepted && row >= 0;
+  if (accepted) chosen = static_cast<size_t>(row);
+  dialog->hide();
+  delete dialog;
+  return accepted;
 }
 
 void QtBackend::SetForeground(Window& window) {

@@ -31,6 +31,9 @@ class QtBackend : public Backend {
   void MessageBox(Window* owner, const std::string& text, const std::string& caption) override;
   void ModalIdle(Window* modal) override;
   bool OpenFileDialog(Window* owner, const OpenFileOptions& options, std::string& path) override;
+  // The list is a QListWidget named "choices", its first item current.
+  bool ChooseFromList(Window* owner, const std::string& title, const std::string& text,
+                      const std::vector<std::string>& items, size_t& chosen) override;
   void SetForeground(Window& window) override;
   DialogBaseUnits FontBaseUnits(const Font& font) override;
   void PictureChanged(Window& window) override;
