@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -24,44 +27,92 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) { throw IoError(path, "refused: " + why); }
 
-std::string LibraryText(archive* a) {
-  const char* text = archive_error_string(a);
-  return text ? text : "no reason given";
-}
-
-using Reader = std::unique_ptr<archive, int (*)(archive*)>;
-
-// A reader over the bytes, for the formats and compressions Farsk opens.
-Reader OpenReader(const std::vector<uint8_t>& bytes, const std::string& path) {
-  Reader a(archive_read_new(), archive_read_free);
-  if (!a) throw IoError(path, "out of memory");
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_filter_xz(a.get());
-  archive_read_support_format_zip(a.get());
-  archive_read_support_format_7zip(a.get());
-  archive_read_support_format_tar(a.get());
-  // A compressed single file; taken only under a compression (below).
-  archive_read_support_format_raw(a.get());
-  static const uint8_t Nothing = 0;
-  const void* data = bytes.empty() ? &Nothing : bytes.data();
-  if (archive_read_open_memory(a.get(), data, bytes.size()) != ARCHIVE_OK) {
-    throw IoError(path, "not an archive Farsk can read (" + LibraryText(a.get()) + ")");
+// A reader over the archive's bytes, for the formats and compressions
+// Farsk opens. The bytes are handed to libarchive a piece at a time, and
+// once a pass over the archive has taken longer than MaxUnpackNanoseconds
+// no more are: an archive whose headers lie about the sizes (a bomb that
+// libarchive itself unpacks to check them) is refused in bounded time.
+class Reader {
+ public:
+  Reader(const std::vector<uint8_t>& bytes, const std::string& path)
+      : a_(archive_read_new(), archive_read_free), bytes_(bytes), path_(path),
+        deadline_(MonotonicNanoseconds() + MaxUnpackNanoseconds) {
+    if (!a_) throw IoError(path, "out of memory");
+    archive* a = a_.get();
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_format_zip(a);
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_tar(a);
+    // A compressed single file; taken only under a compression (below).
+    archive_read_support_format_raw(a);
+    archive_read_set_callback_data(a, this);
+    archive_read_set_read_callback(a, Feed);
+    archive_read_set_skip_callback(a, Skip);
+    archive_read_set_seek_callback(a, Seek);
+    if (archive_read_open1(a) != ARCHIVE_OK) Fail("not an archive Farsk can read");
   }
-  return a;
-}
 
-// The next entry, or nullptr at the end. Warnings (a name in another
-// character set, say) are not failures.
-archive_entry* NextEntry(archive* a, const std::string& path, bool first) {
-  archive_entry* entry = nullptr;
-  const int status = archive_read_next_header(a, &entry);
-  if (status == ARCHIVE_EOF) return nullptr;
-  if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-    if (first) throw IoError(path, "not an archive Farsk can read (" + LibraryText(a) + ")");
-    throw IoError(path, "the archive is damaged (" + LibraryText(a) + ")");
+  archive* get() const { return a_.get(); }
+
+  // The library's failure, as `what` with its reason; a pass that ran out
+  // of time is refused as such.
+  [[noreturn]] void Fail(const std::string& what) const {
+    if (timedOut_) {
+      Refuse(path_, "unpacking it takes longer than " + std::to_string(MaxUnpackNanoseconds / 1'000'000'000) + " s");
+    }
+    const char* text = archive_error_string(a_.get());
+    throw IoError(path_, what + " (" + (text ? text : "no reason given") + ")");
   }
-  return entry;
-}
+
+  // The next entry, or nullptr at the end. Warnings (a name in another
+  // character set, say) are not failures.
+  archive_entry* NextEntry(bool first) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(a_.get(), &entry);
+    if (status == ARCHIVE_EOF) return nullptr;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) Fail(first ? "not an archive Farsk can read" : "the archive is damaged");
+    return entry;
+  }
+
+ private:
+  static constexpr size_t Piece = size_t{1} << 16;
+
+  static la_ssize_t Feed(archive* a, void* self, const void** buffer) {
+    auto* r = static_cast<Reader*>(self);
+    if (MonotonicNanoseconds() >= r->deadline_) {
+      r->timedOut_ = true;
+      archive_set_error(a, ETIMEDOUT, "unpacking takes too long");
+      return ARCHIVE_FATAL;
+    }
+    static const uint8_t Nothing = 0;
+    const size_t n = std::min(Piece, r->bytes_.size() - r->at_);
+    *buffer = n ? r->bytes_.data() + r->at_ : &Nothing;
+    r->at_ += n;
+    return static_cast<la_ssize_t>(n);
+  }
+  static la_int64_t Skip(archive*, void* self, la_int64_t request) {
+    auto* r = static_cast<Reader*>(self);
+    const auto n = static_cast<size_t>(std::clamp<la_int64_t>(request, 0, static_cast<la_int64_t>(r->bytes_.size() - r->at_)));
+    r->at_ += n;
+    return static_cast<la_int64_t>(n);
+  }
+  static la_int64_t Seek(archive*, void* self, la_int64_t offset, int whence) {
+    auto* r = static_cast<Reader*>(self);
+    const auto size = static_cast<la_int64_t>(r->bytes_.size());
+    la_int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? static_cast<la_int64_t>(r->at_) + offset : size + offset;
+    if (to < 0 || to > size) return ARCHIVE_FATAL;
+    r->at_ = static_cast<size_t>(to);
+    return to;
+  }
+
+  std::unique_ptr<archive, int (*)(archive*)> a_;
+  const std::vector<uint8_t>& bytes_;
+  const std::string& path_;
+  size_t at_ = 0;
+  const uint64_t deadline_;
+  bool timedOut_ = false;
+};
 
 bool IsRaw(archive* a) { return archive_format(a) == ARCHIVE_FORMAT_RAW; }
 
@@ -116,14 +167,14 @@ void CheckEntry(archive_entry* entry, const std::string& name, const std::string
 
 // Reads the entry's data to its end, counting it against the limits;
 // `keep` (when given) receives it.
-void ReadData(archive* a, const std::string& path, const std::string& name, size_t limit, size_t& total,
+void ReadData(const Reader& reader, const std::string& path, const std::string& name, size_t limit, size_t& total,
               std::vector<uint8_t>* keep) {
   std::vector<uint8_t> chunk(size_t{1} << 16);
   size_t size = 0;
   for (;;) {
-    const la_ssize_t n = archive_read_data(a, chunk.data(), chunk.size());
+    const la_ssize_t n = archive_read_data(reader.get(), chunk.data(), chunk.size());
     if (n == 0) return;
-    if (n < 0) throw IoError(path, "the archive is damaged (" + LibraryText(a) + ")");
+    if (n < 0) reader.Fail("the archive is damaged");
     size += static_cast<size_t>(n);
     total += static_cast<size_t>(n);
     if (size > limit && limit == MaxCartridgeBytes) TooLarge(path, name);
@@ -163,10 +214,10 @@ CartridgeArchive CartridgeArchive::Open(const std::string& path) {
 
 CartridgeArchive::CartridgeArchive(std::string path, std::vector<uint8_t> bytes)
     : path_(std::move(path)), bytes_(std::move(bytes)) {
-  Reader a = OpenReader(bytes_, path_);
+  Reader a(bytes_, path_);
   size_t total = 0;
   for (size_t number = 0;; ++number) {
-    archive_entry* entry = NextEntry(a.get(), path_, number == 0);
+    archive_entry* entry = a.NextEntry(number == 0);
     if (!entry) break;
     if (number >= MaxArchiveEntries) Refuse(path_, "more than " + std::to_string(MaxArchiveEntries) + " entries");
     // Data that is not compressed is no archive at all.
@@ -186,7 +237,7 @@ CartridgeArchive::CartridgeArchive(std::string path, std::vector<uint8_t> bytes)
       if (cartridge && declared > MaxCartridgeBytes) TooLarge(path_, name);
       if (declared > MaxUnpackedBytes - total) Unpacks(path_);
     }
-    ReadData(a.get(), path_, name, cartridge ? MaxCartridgeBytes : MaxUnpackedBytes, total, nullptr);
+    ReadData(a, path_, name, cartridge ? MaxCartridgeBytes : MaxUnpackedBytes, total, nullptr);
     if (cartridge) {
       names_.push_back(name);
       entries_.push_back(number);
@@ -204,14 +255,14 @@ int CartridgeArchive::Find(const std::string& name) const {
 
 std::vector<uint8_t> CartridgeArchive::Read(size_t index) const {
   if (index >= entries_.size()) throw IoError(path_, "no such cartridge in the archive");
-  Reader a = OpenReader(bytes_, path_);
+  Reader a(bytes_, path_);
   for (size_t number = 0;; ++number) {
-    archive_entry* entry = NextEntry(a.get(), path_, number == 0);
+    archive_entry* entry = a.NextEntry(number == 0);
     if (!entry) break;
     if (number < entries_[index]) continue;  // the next header skips its data
     std::vector<uint8_t> image;
     size_t total = 0;
-    ReadData(a.get(), path_, names_[index], MaxCartridgeBytes, total, &image);
+    ReadData(a, path_, names_[index], MaxCartridgeBytes, total, &image);
     return image;
   }
   throw IoError(path_, "the archive changed while it was read");

@@ -8,9 +8,11 @@
 // folder, when an entry's path is absolute or has a ".." part, when a
 // cartridge is larger than MaxCartridgeBytes, when everything in it together
 // unpacks to more than MaxUnpackedBytes (a bomb), when it has more than
-// MaxArchiveEntries entries, and when the file is larger than
-// MaxArchiveBytes. Listing reads every entry's data once (and keeps none),
-// so that every limit holds before a cartridge is chosen.
+// MaxArchiveEntries entries, when the file is larger than MaxArchiveBytes,
+// and when a pass over it takes longer than MaxUnpackNanoseconds (headers
+// that lie about the sizes make the library itself unpack a bomb to check
+// them). Listing reads every entry's data once (and keeps none), so that
+// every limit holds before a cartridge is chosen.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,7 @@ constexpr size_t MaxArchiveBytes = size_t{64} << 20;
 constexpr size_t MaxCartridgeBytes = size_t{16} << 20;
 constexpr size_t MaxUnpackedBytes = size_t{256} << 20;
 constexpr size_t MaxArchiveEntries = 4096;
+constexpr uint64_t MaxUnpackNanoseconds = 10'000'000'000;  // on the monotonic clock (platform/clock.h)
 
 // Whether the file's name is that of an archive: ".zip", ".7z", ".gz" or
 // ".xz", in any case.

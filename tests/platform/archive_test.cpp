@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/archive_maker.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "temp_folder.h"
 
@@ -142,10 +143,95 @@ TEST(CartridgeArchive, HostileArchivesAreRefusedWithTheirReason) {
   }
 
   std::vector<ArchiveEntry> many;
-  for (size_t i = 0; i <= platform::MaxArchiveEntries; ++i) many.push_back({"e" + std::to_string(i) + ".txt", Bytes("x")});
+  for (size_t i = 0; i <= platform::MaxArchiveEntries; ++i) many.push_back({std::to_string(i) + ".txt", Bytes("x")});
   many.push_back({"Game.nes", rom});
   WriteBytes(folder / "many.zip", MakeArchive(ArchiveKind::Zip, many));
   EXPECT_NE(RefusalOf(folder / "many.zip").find("more than 4096 entries"), std::string::npos);
+}
+
+// A tar entry's 512-byte header that declares `size` bytes of data.
+std::vector<uint8_t> TarHeader(const std::string& name, uint64_t size) {
+  std::vector<uint8_t> header(512, 0);
+  auto put = [&header](size_t at, const std::string& text) { std::copy(text.begin(), text.end(), header.begin() + static_cast<long>(at)); };
+  auto octal = [](uint64_t value, int digits) {
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0 && value; --i, value >>= 3) text[static_cast<size_t>(i)] = static_cast<char>('0' + (value & 7));
+    return text;
+  };
+  put(0, name);
+  put(100, "0000644");
+  put(108, "0000000");
+  put(116, "0000000");
+  put(124, octal(size, 11));
+  put(136, octal(1000000000, 11));
+  put(148, "        ");
+  header[156] = '0';
+  put(257, "ustar");
+  put(263, "00");
+  unsigned sum = 0;
+  for (uint8_t b : header) sum += b;
+  put(148, octal(sum, 6));
+  header[154] = 0;
+  header[155] = ' ';
+  return header;
+}
+
+// What an entry's header says of its size is believed when it is too
+// much: such an archive is refused before its data is unpacked at all (here
+// the data is not even there).
+TEST(CartridgeArchive, AnEntryThatDeclaresTooMuchIsRefusedBeforeItsDataIsRead) {
+  TempFolder folder;
+  const struct {
+    std::string Name;
+    uint64_t Size;
+    std::string Reason;
+  } cases[] = {
+      {"Huge.nes", (uint64_t{16} << 20) + 1, "refused: Huge.nes is larger than 16 MB, more than any cartridge"},
+      {"filler.bin", (uint64_t{256} << 20) + 1, "refused: it unpacks to more than 256 MB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> tar = TarHeader(c.Name, c.Size);
+    tar.resize(tar.size() + 4096, 0);
+    WriteBytes(folder / "lying.tar.gz", tar);
+    EXPECT_EQ(RefusalOf(folder / "lying.tar.gz"), c.Reason);
+  }
+  // The same header with its data there is a cartridge.
+  std::vector<uint8_t> tar = TarHeader("Small.nes", 16);
+  const std::vector<uint8_t> rom = Cartridge(3, 16);
+  tar.insert(tar.end(), rom.begin(), rom.end());
+  tar.resize(512 * 4, 0);
+  WriteBytes(folder / "small.tar.gz", tar);
+  const auto archive = platform::CartridgeArchive::Open(folder / "small.tar.gz");
+  EXPECT_EQ(archive.Cartridges(), std::vector<std::string>{"Small.nes"});
+  EXPECT_EQ(archive.Read(0), rom);
+}
+
+uint64_t Now = 0;
+
+// A zip whose headers say that 100 MB of zeros are 64 bytes: the library
+// unpacks the whole entry to check its size, so time is what bounds it.
+TEST(CartridgeArchive, AnArchiveThatTakesTooLongToUnpackIsRefused) {
+  TempFolder folder;
+  const size_t real = size_t{100} << 20;
+  std::vector<uint8_t> bytes =
+      MakeArchive(ArchiveKind::Zip, {{"Game.nes", Cartridge(1)}, {"filler.bin", {}, ArchiveEntry::File, "", real}});
+  int lies = 0;
+  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    const uint32_t v = bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t{bytes[i + 3]} << 24;
+    if (v != real) continue;
+    bytes[i] = 64, bytes[i + 1] = bytes[i + 2] = bytes[i + 3] = 0;
+    ++lies;
+  }
+  ASSERT_GE(lies, 2) << "the local header and the central directory";
+  ASSERT_GT(bytes.size(), size_t{4} << 16) << "more pieces than the time allows";
+  WriteBytes(folder / "lying.zip", bytes);
+  EXPECT_NE(RefusalOf(folder / "lying.zip"), "") << "the library sees the lie";
+  // Each look at the clock finds 3 s more gone: the fourth piece is too late.
+  Now = 0;
+  platform::SetMonotonicSource([] { return Now += 3'000'000'000; });
+  EXPECT_EQ(RefusalOf(folder / "lying.zip"), "refused: unpacking it takes longer than 10 s");
+  platform::SetMonotonicSource(nullptr);
 }
 
 TEST(CartridgeArchive, AFileThatIsNoArchiveIsRefused) {
