@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -8,10 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
 const char* const NotRegularFile = "not a regular file";
+const char* const LinkToOtherName = "a link to a file of another name, not followed";
+const char* const LinkToNothing = "a link to nothing, not followed";
+const char* const LinkToFolderRefused = "a link to a folder elsewhere, not followed";
 
 IoError::IoError(std::string file, std::string reason)
     : std::runtime_error(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}
@@ -20,18 +25,24 @@ void RaiseIoError(const std::string& file) { throw IoError(file, std::strerror(e
 
 namespace {
 
+std::string SameNameTarget(const std::string& path);
+
 // Opens a regular file for reading; -1 when it is missing and that is
 // allowed. The kind is looked at before the open, so that a device is never
 // opened; the open itself does not wait (a FIFO put in the file's place in
-// between is refused by the second look, at the open file).
-int OpenRegular(const std::string& path, bool mayBeMissing) {
+// between is refused by the second look, at the open file). Under
+// Links::SameNameOnly the file the link names is opened without following
+// any further link, so that a link put there in between is not followed.
+int OpenRegular(const std::string& path, bool mayBeMissing, Links links) {
+  const std::string at = links == Links::Follow ? path : SameNameTarget(path);
+  const int noFollow = links == Links::Follow ? 0 : O_NOFOLLOW;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::stat(at.c_str(), &st) != 0) {
     if (mayBeMissing && errno == ENOENT) return -1;
     RaiseIoError(path);
   }
   if (!S_ISREG(st.st_mode)) throw IoError(path, NotRegularFile);
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(at.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
   if (fd < 0) {
     if (mayBeMissing && errno == ENOENT) return -1;
     RaiseIoError(path);
@@ -83,6 +94,25 @@ std::string FollowLinks(const std::string& path) {
   throw IoError(path, std::strerror(ELOOP));
 }
 
+// Where a file under Links::SameNameOnly lies: path itself when it is not a
+// link (or missing); the end of the chain when path is a link to an
+// existing entry of path's own name. Any other link is refused.
+std::string SameNameTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return path;
+    RaiseIoError(path);
+  }
+  if (!S_ISLNK(st.st_mode)) return path;
+  const std::string target = FollowLinks(path);
+  if (::lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) throw IoError(path, LinkToNothing);
+    RaiseIoError(path);
+  }
+  if (FileNamePart(target) != FileNamePart(path)) throw IoError(path, LinkToOtherName);
+  return target;
+}
+
 // Eight letters and digits that no other writer is likely to choose.
 std::string UniqueSuffix() {
   static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -98,12 +128,57 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
+// The temporary files of a target are named after it: its name, shortened
+// so that the whole name stays within the 255 bytes a folder entry may
+// have, ".", eight letters or digits and ".tmp".
+constexpr size_t StemLength = 200;
+constexpr size_t SuffixLength = 8;
+std::string TemporaryStem(const std::string& target) { return FileNamePart(target).substr(0, StemLength); }
+
+bool IsTemporaryOf(const std::string& name, const std::string& stem) {
+  if (name.size() != stem.size() + 1 + SuffixLength + 4) return false;
+  if (name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.') return false;
+  if (name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+  for (size_t i = stem.size() + 1; i < stem.size() + 1 + SuffixLength; ++i) {
+    char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files of target that a program killed while
+// writing it left behind: regular files (never a link) of the target's
+// owner, last changed more than a minute ago, so that one that another
+// program is writing now stays.
+void RemoveLeftovers(const std::string& target, uid_t owner) {
+  const std::string folder = FolderPart(target);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const std::string stem = TemporaryStem(target);
+  const time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryOf(entry->d_name, stem)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != owner || now - st.st_mtime <= 60) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Flushes the folder's entries to the disk, so that a rename in it lasts.
+void SyncFolder(const std::string& target) {
+  const std::string folder = FolderPart(target);
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // A new file beside target, created exclusively (an existing name, a link
-// included, is never opened), with the given mode; its name in `temp`. The
-// name begins with the target's, shortened so that the name stays within
-// the 255 bytes a folder entry may have.
+// included, is never opened), with the given mode; its name in `temp`.
 int CreateTemporary(const std::string& target, mode_t mode, std::string& temp) {
-  std::string stem = FileNamePart(target).substr(0, 200);
+  const std::string stem = TemporaryStem(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = FolderPart(target) + stem + "." + UniqueSuffix() + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -129,10 +204,10 @@ bool WriteAll(int fd, const void* data, size_t count) {
 
 }  // namespace
 
-File::File(const std::string& path) : path_(path), fd_(OpenRegular(path, false)) {}
+File::File(const std::string& path, Links links) : path_(path), fd_(OpenRegular(path, false, links)) {}
 
-std::unique_ptr<File> File::OpenIfExists(const std::string& path) {
-  int fd = OpenRegular(path, true);
+std::unique_ptr<File> File::OpenIfExists(const std::string& path, Links links) {
+  int fd = OpenRegular(path, true, links);
   if (fd < 0) return nullptr;
   return std::unique_ptr<File>(new File(path, fd));
 }
@@ -173,10 +248,38 @@ void File::Close() {
   if (::close(fd) != 0 && errno != EINTR) RaiseIoError(path_);
 }
 
-void WriteFileReplacing(const std::string& path, const void* data, size_t count) {
+namespace {
+
+// Writes the block over the file where it lies and flushes it: for a file
+// that may be written in a folder that may not.
+void WriteInPlace(const std::string& target, const std::string& path, const void* data, size_t count) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) RaiseIoError(path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    throw IoError(path, std::strerror(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw IoError(path, NotRegularFile);
+  }
+  bool ok = WriteAll(fd, data, count) && ::ftruncate(fd, static_cast<off_t>(count)) == 0 && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok && errno != EINTR) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) throw IoError(path, std::strerror(error));
+}
+
+}  // namespace
+
+void WriteFileReplacing(const std::string& path, const void* data, size_t count, Links links) {
   // Errors name the file being replaced, with the reason of the step that
   // failed; the temporary file never survives a failure.
-  const std::string target = FollowLinks(path);
+  const std::string target = links == Links::Follow ? FollowLinks(path) : SameNameTarget(path);
   mode_t mode = 0644;  // under the umask, for a new file
   bool keepMode = false;
   struct stat st {};
@@ -193,7 +296,22 @@ void WriteFileReplacing(const std::string& path, const void* data, size_t count)
 
   std::string temp;
   int fd = CreateTemporary(target, keepMode ? (mode & 0777) : mode, temp);
-  if (fd < 0) RaiseIoError(path);
+  if (fd < 0) {
+    if (keepMode && (errno == EACCES || errno == EPERM)) {
+      WriteInPlace(target, path, data, count);
+      return;
+    }
+    RaiseIoError(path);
+  }
+  // The old file's owner and group, where the process may give them (as
+  // root: a save replaced under sudo stays the user's); the mode after
+  // them, since a change of owner may clear some of its bits.
+  uid_t owner = ::geteuid();
+  struct stat made {};
+  if (keepMode && ::fstat(fd, &made) == 0 && (made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+      ::fchown(fd, st.st_uid, st.st_gid) == 0) {
+    owner = st.st_uid;
+  }
   bool ok = (!keepMode || ::fchmod(fd, mode) == 0) && WriteAll(fd, data, count) && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok && errno != EINTR) {
@@ -208,6 +326,8 @@ void WriteFileReplacing(const std::string& path, const void* data, size_t count)
     ::unlink(temp.c_str());
     throw IoError(path, std::strerror(error));
   }
+  SyncFolder(target);
+  RemoveLeftovers(target, owner);
 }
 
 bool WriteFileNew(const std::string& path, const void* data, size_t count) {
@@ -232,6 +352,28 @@ bool WriteFileNew(const std::string& path, const void* data, size_t count) {
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) RaiseIoError(folder.empty() ? "." : folder);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 bool FolderExists(const std::string& path) {
