@@ -13,6 +13,7 @@
 #include "main/play_files.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
+#include "nes/hooks.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
 #include "nes_mmc/mapper.h"
@@ -115,6 +116,11 @@ class RunnerBackend : public platform::HeadlessBackend {
 };
 
 platform::FastDib Frame;
+
+// A file left alone is told of in one line, and the run goes on.
+void ReportOnStandardError(const std::string& file, const std::string& reason) {
+  std::fprintf(stderr, "farsk-run: %s: %s\n", file.c_str(), reason.c_str());
+}
 
 intptr_t RunnerMainProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return platform::DefWindowProc(window, message, wParam, lParam);
@@ -235,6 +241,7 @@ void StartHeadless() {
   if (!started) backend = RunnerBackend();
   platform::SetBackend(&backend);
   front::ConnectEmulation();
+  nes::FrontEnd.ReportFile = ReportOnStandardError;
   if (started) {
     // In-process callers (tests) may have drawn into a frame buffer of
     // their own in between.

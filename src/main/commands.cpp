@@ -42,6 +42,7 @@ bool AltHeld(intptr_t lParam) { return (lParam >> 29) & 1; }
 // cartridge still loaded keeps its RAM in the battery file, then the
 // program ends, also when that file cannot be written (the user is told).
 [[noreturn]] void Destroying() {
+  Ending = true;
   try {
     if (nes::CartridgeLoaded()) nes::CloseCartridge();
   } catch (const platform::IoError& error) {
@@ -280,6 +281,10 @@ intptr_t MainWindowProc(platform::Window* window, uint32_t message, uintptr_t wP
     if (nes_ppu::FrameBuffer) nes_ppu::FrameBuffer->Draw(window, 0, 0);
     return 0;
   }
+  // A second close while the program ends already (a signal while an
+  // "Error" box of the end is open) would destroy the window under that
+  // box: the end in progress goes on instead.
+  if (message == platform::MsgClose && Ending) return 0;
   intptr_t result = platform::DefWindowProc(window, message, wParam, lParam);
   switch (message) {
     case platform::MsgCommand:

@@ -111,6 +111,21 @@ bool MainLoopStep(bool wait);
 intptr_t MainWindowProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 intptr_t DebugWindowProc(platform::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 [[noreturn]] void Shutdown();
+// For the desktop program's exit handler (std::atexit): when the process
+// ends through exit() from somewhere other than Shutdown after the windows
+// started (the toolkit ends it when its display goes away), the battery
+// file and the settings are written as Shutdown would write them, failures
+// on standard error. Does nothing once Shutdown has begun.
+void SaveOnExit();
+// Set once the main window is going away ("Exit", the close box or a
+// signal began the end).
+extern bool Ending;
+// Set while SaveOnExit has something to do: from the windows' start until
+// Shutdown begins.
+extern bool SaveOnExitArmed;
+// Tells the user in an "Error" box of a file that was left alone, and why;
+// the game goes on.
+void ReportFile(const std::string& file, const std::string& reason);
 
 // Commands.
 void OpenRomDialog();

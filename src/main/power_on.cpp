@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main/battery_watch.h"
 #include "main/debugwindow.h"
 #include "main/front.h"
 #include "main/recent.h"
@@ -33,6 +34,9 @@ void BackToPowerOn() {
   PlayFullscreen = false;
   RecentFiles.clear();
   ClearTitleNote();
+  Ending = false;
+  SaveOnExitArmed = false;
+  ForgetBattery();
 }
 
 }  // namespace front

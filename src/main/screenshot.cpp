@@ -1,9 +1,11 @@
 #include "main/screenshot.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "main/front.h"
 #include "main/title_note.h"
+#include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "nes_ppu/palette.h"
 #include "platform/files.h"
@@ -35,21 +37,42 @@ void MakeSnapshotFolder() {
 }
 
 std::string NextScreenshotPath() {
-  // The cartridge's name up to its first '.'; none without a '.'. After a
-  // cartridge is freed its name still applies.
-  size_t dot = nes::RomFileName.find('.');
-  std::string base = dot == std::string::npos ? std::string() : nes::RomFileName.substr(0, dot);
-  std::string prefix = SnapshotFolder() + base + "_ss";
+  // Named after the cartridge as its saves are; no name before a cartridge
+  // was loaded. After a cartridge is freed its name still applies.
+  std::string prefix = SnapshotFolder() + nes::SaveFileBase(nes::RomFileName) + "_ss";
   for (unsigned long n = 1;; ++n) {
     std::string path = prefix + std::to_string(n) + ".bmp";
-    if (!platform::FileExists(path)) return path;
+    if (!platform::EntryExists(path)) return path;
   }
 }
 
+namespace {
+
+// Writes the frame as a new file at the first free name, never through a
+// link (a name taken by one, even one that names nothing, is passed over),
+// and only into the snapshot folder itself, not one that a link in its
+// place names. A failure leaves no file.
+void SaveScreenshot() {
+  std::string folder = SnapshotFolder();
+  folder.pop_back();
+  if (platform::IsLink(folder)) throw platform::IoError(folder, platform::LinkToFolderRefused);
+  const std::vector<uint8_t> bytes = nes_ppu::FrameBuffer->BmpBytes();
+  for (std::string path = NextScreenshotPath();; path = NextScreenshotPath()) {
+    if (platform::WriteFileNew(path, bytes.data(), bytes.size())) return;
+  }
+}
+
+}  // namespace
+
 void TakeScreenshot() {
   if (!nes_ppu::FrameBuffer) return;
-  // A file that cannot be written is not reported.
-  nes_ppu::FrameBuffer->SaveBmp(NextScreenshotPath());
+  try {
+    SaveScreenshot();
+  } catch (const platform::IoError&) {
+    // The plain program says nothing of a screenshot it could not write;
+    // play mode tells the player as it tells of any file.
+    if (PlayMode) throw;
+  }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "input/joypad.h"
 #include "main/front.h"
@@ -83,7 +84,15 @@ int ReadInt(const char* section, const std::string& key, int defaultValue) {
   return ParseValue(platform::GetProfileString(section, key, "", SettingsFileName), defaultValue);
 }
 
+// Keys that SaveSettings writes together; each key is written at once
+// while no batch is open.
+std::vector<platform::ProfileEntry>* Batch = nullptr;
+
 void WriteInt(const char* section, const std::string& key, int value) {
+  if (Batch) {
+    Batch->push_back({section, key, std::to_string(value)});
+    return;
+  }
   platform::WriteProfileString(section, key, std::to_string(value), SettingsFileName);
 }
 
@@ -133,6 +142,9 @@ void SavePlayWindow() {
 }  // namespace
 
 void LoadSettings() {
+  // The file stays where it is now for as long as the program runs, also
+  // when HOME is a relative path and the current folder moves.
+  platform::SettleProfileFolder();
   MainWidth = 260;
   MainHeight = 282;
   DebugWidth = 260;
@@ -160,6 +172,10 @@ void SaveKeyBindings() {
 }
 
 void SaveSettings() {
+  // Every key in one replacement of the file, in the order below: the file
+  // is then old or new as a whole, whenever the program is killed.
+  std::vector<platform::ProfileEntry> keys;
+  Batch = &keys;
   SaveKeyBindings();
   if (!PlayMode) {
     WriteInt(MainSection, "Left", MainLeft);
@@ -168,6 +184,8 @@ void SaveSettings() {
   WriteInt(DebugSection, "Left", DebugLeft);
   WriteInt(DebugSection, "Top", DebugTop);
   if (PlayMode) SavePlayWindow();
+  Batch = nullptr;
+  platform::WriteProfileStrings(keys, SettingsFileName);
 }
 
 }  // namespace front

@@ -1,9 +1,12 @@
 // Bringing the program up and taking it down: the settings, the two window
 // classes and windows, the frame buffer, the machine's one-time set-up, the
 // outer message loop and the shutdown.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "input/joypad.h"
+#include "main/battery_watch.h"
 #include "main/debugwindow.h"
 #include "main/front.h"
 #include "main/recent.h"
@@ -16,6 +19,7 @@
 #include "nes/machine.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/sequencer.h"
+#include "platform/end_signals.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "snd/midi_voices.h"
@@ -25,6 +29,8 @@ namespace front {
 
 bool PlayMode = false;
 int FirstScale = 0;
+bool Ending = false;
+bool SaveOnExitArmed = false;
 
 const char* const MainClassName = "Farsk Window Class";
 const char* const DebugClassName = "Debug Window Class";
@@ -121,19 +127,27 @@ void InitMachine() {
 namespace {
 
 // Play mode's frame count: a title note also ends on the first frame after
-// its time.
+// its time, and the battery file is kept up to date.
 void CountPlayFrame() {
   CountFrame();
   ExpireTitleNote();
+  WatchBattery();
 }
 
 }  // namespace
+
+void ReportFile(const std::string& file, const std::string& reason) {
+  StandStill();
+  platform::MessageBox(MainWindow, file + ": " + reason, "Error");
+  GoOn();
+}
 
 void ConnectEmulation() {
   nes::FrontEnd.MainWindow = [] { return MainWindow; };
   nes::FrontEnd.Dispatch = DispatchGuarded;
   nes::FrontEnd.CountFrame = PlayMode ? CountPlayFrame : CountFrame;
   nes::FrontEnd.ShowDebugLine = ShowDebugLine;
+  nes::FrontEnd.ReportFile = ReportFile;
   platform::SetModalDispatcher(DispatchGuarded);
 }
 
@@ -143,6 +157,11 @@ void StartWindows() {
   LoadSettings();
   if (PlayMode) LoadRecentFiles();
   CreateWindows();
+  // Logout, a closed terminal and Ctrl+C close the main window as its
+  // close box does: the battery file, the settings, the end.
+  platform::CloseOnEndSignals(MainWindow);
+  SaveOnExitArmed = true;
+  Ending = false;
   auto* frame = new platform::FastDib;
   frame->SetSize(nes_ppu::FrameWidth, nes_ppu::FrameHeight, 8);
   nes_ppu::FrameBuffer = frame;
@@ -163,9 +182,13 @@ bool MainLoopStep(bool wait) {
   }
   // Nothing is queued: wait for the toolkit's next event instead of asking
   // again at once; the messages and their order stay the same. A title note
-  // (play mode) ends on time also while the game stands still.
+  // (play mode) ends on time also while the game stands still, and a paused
+  // game in play mode still gets its battery file written when it is due.
+  if (PlayMode) WatchBattery(true);
   if (!wait) return false;
-  if (const uint64_t deadline = TitleNoteDeadline()) {
+  uint64_t deadline = TitleNoteDeadline();
+  if (const uint64_t due = PlayMode ? BatteryDue() : 0) deadline = deadline ? std::min(deadline, due) : due;
+  if (deadline) {
     platform::CurrentBackend().WaitEventsUntil(deadline);
     ExpireTitleNote();
   } else {
@@ -178,7 +201,26 @@ void MainLoop() {
   for (;;) MainLoopStep(true);
 }
 
+void SaveOnExit() {
+  if (!SaveOnExitArmed) return;
+  SaveOnExitArmed = false;
+  // The process ends from outside the message loop (the toolkit lost its
+  // display and ended it): what the close box keeps is kept all the same,
+  // in its order. There is no window left to show a failure in.
+  try {
+    if (nes::CartridgeLoaded()) nes::CloseCartridge();
+  } catch (const platform::IoError& error) {
+    std::fprintf(stderr, "farsk: %s\n", error.what());
+  }
+  try {
+    SaveSettings();
+  } catch (const platform::IoError& error) {
+    std::fprintf(stderr, "farsk: %s\n", error.what());
+  }
+}
+
 void Shutdown() {
+  SaveOnExitArmed = false;
   snd::SoundClose();
   try {
     SaveSettings();

@@ -1,8 +1,10 @@
 #include "nes/cartridge.h"
 
 #include <cstring>
+#include <vector>
 
 #include "input/joypad.h"
+#include "nes/hooks.h"
 #include "nes/loader.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
@@ -17,21 +19,86 @@
 
 namespace nes {
 
-std::string CartridgeFileName(const std::string& extension) {
-  if (RomFromArchive) return ArchivedCartridgeFileName(extension);
-  size_t dot = RomFileName.find('.');
-  if (dot == std::string::npos) return extension;
-  return RomFileName.substr(0, dot + 1) + extension;
+namespace {
+
+// The part of a name that the older file names kept: up to and with its
+// first ".", or nothing.
+std::string FirstDotPart(const std::string& name) {
+  size_t dot = name.find('.');
+  return dot == std::string::npos ? std::string() : name.substr(0, dot + 1);
 }
 
-std::string ArchivedCartridgeFileName(const std::string& extension) {
-  size_t dot = RomFileName.rfind('.');
-  if (dot == std::string::npos || dot == 0) return RomFileName + "." + extension;
-  return RomFileName.substr(0, dot + 1) + extension;
+// Whether the file is one the loader would take as a cartridge (it begins
+// with the iNES signature), or one that might be and cannot be read to tell.
+bool MightBeCartridge(const std::string& path) {
+  try {
+    auto file = platform::File::OpenIfExists(path);
+    if (!file) return false;
+    char signature[3] = {};
+    return file->Read(signature, sizeof signature) == sizeof signature && std::memcmp(signature, "NES", 3) == 0;
+  } catch (const platform::IoError& error) {
+    return error.Reason() != platform::NotRegularFile;
+  }
 }
 
-std::string BatteryFilePath() { return RomFolder + CartridgeFileName("sav"); }
-std::string StateFilePath() { return RomFolder + CartridgeFileName("st"); }
+// Whether a cartridge other than the loaded one lies in its folder under a
+// name that begins the same up to its first ".", so that the older file
+// names would give both the same files.
+bool OlderNameShared() {
+  const std::string part = FirstDotPart(RomFileName);
+  std::vector<std::string> names;
+  try {
+    names = platform::FolderNames(RomFolder);
+  } catch (const platform::IoError&) {
+    return true;  // cannot tell: taken as shared
+  }
+  for (const std::string& name : names) {
+    if (name != RomFileName && FirstDotPart(name) == part && MightBeCartridge(RomFolder + name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string SaveFileBase(const std::string& cartridgeName) {
+  size_t dot = cartridgeName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return cartridgeName;
+  return cartridgeName.substr(0, dot);
+}
+
+std::string SaveFilePath(const std::string& folder, const std::string& cartridgeName, const std::string& extension) {
+  return folder + SaveFileBase(cartridgeName) + "." + extension;
+}
+
+std::string CartridgeFileName(const std::string& extension) { return FirstDotPart(RomFileName) + extension; }
+
+std::string BatteryFilePath() { return SaveFilePath(RomFolder, RomFileName, "sav"); }
+std::string StateFilePath() { return SaveFilePath(RomFolder, RomFileName, "st"); }
+
+std::string SaveFileToRead(const std::string& extension, std::string& shared) {
+  shared.clear();
+  const std::string own = SaveFilePath(RomFolder, RomFileName, extension);
+  // No older version kept files for a cartridge from an archive.
+  if (RomFromArchive) return own;
+  const std::string older = RomFolder + CartridgeFileName(extension);
+  if (older == own || platform::EntryExists(own) || !platform::EntryExists(older)) return own;
+  if (OlderNameShared()) {
+    shared = older;
+    return own;
+  }
+  return older;
+}
+
+std::string SharedSaveReason(const std::string& extension) {
+  return "not read: other cartridges in this folder have names that begin the same, and this file may be theirs; "
+         "this cartridge's own is " + platform::FileNamePart(SaveFilePath("", RomFileName, extension));
+}
+
+bool KeepsBatteryFile() { return CartridgeLoaded() && (RomControl1 & HeaderBattery) && MayWriteBattery; }
+
+void WriteBatteryFile() {
+  platform::WriteFileReplacing(BatteryFilePath(), SaveRam, AreaSize, platform::Links::SameNameOnly);
+}
 
 void ResetMachine() {
   nes_ppu::FrameSkip = nes_ppu::DrawEveryFrame ? 0 : 2;
@@ -55,14 +122,21 @@ CartridgeStart::Outcome Start() {
   SetPrgWindow(3, Biased(SaveRam, 0x6000));
   MayWriteBattery = false;
   if (RomControl1 & HeaderBattery) {
-    // A battery file that is there but cannot be read raises here: the
-    // cartridge is not started, and its battery file is never written.
-    if (auto battery = platform::File::OpenIfExists(BatteryFilePath())) {
+    // A battery file that is there but cannot be read (or a link that is
+    // not followed) raises here: the cartridge is not started, and its
+    // battery file is never written. One of the older name that may be
+    // another cartridge's is left alone, and the cartridge starts without.
+    std::string shared;
+    const std::string from = SaveFileToRead("sav", shared);
+    if (!shared.empty()) {
+      FrontEnd.ReportFile(shared, SharedSaveReason("sav"));
+    } else if (auto battery = platform::File::OpenIfExists(from, platform::Links::SameNameOnly)) {
       battery->Read(SaveRam, AreaSize);
       battery->Close();
     }
   }
   MayWriteBattery = true;
+  ++CartridgeStarts;
   // A cartridge without PRG-ROM has no reset vector to run from: it stays
   // loaded but is not started, like one of an unsupported mapper.
   if (PrgCount == 0) {
@@ -120,9 +194,7 @@ void CloseCartridge() {
 }
 
 void FreeCartridge() {
-  if (CartridgeLoaded() && (RomControl1 & HeaderBattery) && MayWriteBattery) {
-    platform::WriteFileReplacing(BatteryFilePath(), SaveRam, AreaSize);
-  }
+  if (KeepsBatteryFile()) WriteBatteryFile();
   std::memset(VideoMemory, 0, AreaSize);
   nes_ppu::PatternsChanged();
   std::memset(SpriteMemory, 0, AreaSize);

@@ -43,16 +43,36 @@ void CloseCartridge();
 void FreeCartridge();
 bool StartCartridge();
 
-// "Game.nes" gives "Game." + extension; a name without "." gives extension.
-// A cartridge from an archive is named as ArchivedCartridgeFileName says.
+// The base of the names of a cartridge's own files (battery, state,
+// screenshots): the cartridge's file name without its extension, or the
+// whole name when it has none ("Demo Vol. 2.nes" gives "Demo Vol. 2",
+// "noext" gives "noext"; a leading '.' begins no extension).
+std::string SaveFileBase(const std::string& cartridgeName);
+// The file of that base and extension in the folder (with its '/', or ""):
+// ("Games/", "Demo Vol. 2.nes", "sav") gives "Games/Demo Vol. 2.sav".
+std::string SaveFilePath(const std::string& folder, const std::string& cartridgeName, const std::string& extension);
+// The name that older versions gave the files: the loaded cartridge's name
+// up to its first "." and extension ("Demo Vol. 2.nes" gives "Demo
+// Vol.sav"); a name without "." gives extension alone.
 std::string CartridgeFileName(const std::string& extension);
-// The entry's whole name before its last extension: "Super Mario Bros.
-// (World).nes" gives "Super Mario Bros. (World)." + extension, "Game"
-// gives "Game." + extension.
-std::string ArchivedCartridgeFileName(const std::string& extension);
 // Where the battery and state files of the loaded cartridge lie: beside the
-// cartridge file.
+// cartridge file (a cartridge from an archive: beside the archive), named
+// after SaveFileBase of its name.
 std::string BatteryFilePath();
 std::string StateFilePath();
+// Where a save of the loaded cartridge is read from: its own file when
+// anything stands at that name; else the file of the older name when that
+// is there and is this cartridge's alone (no other cartridge of the folder
+// has a name that begins the same up to its first "."; never for a
+// cartridge from an archive); else its own (missing) file. An older file that may be another cartridge's is not
+// taken: `shared` is set to it and its own file is returned.
+std::string SaveFileToRead(const std::string& extension, std::string& shared);
+// Why a shared older file was not read, for the user.
+std::string SharedSaveReason(const std::string& extension);
+// Whether the loaded cartridge keeps a battery file that may be written
+// (one that could not be read never is), and writing it: the 32 KB of
+// cartridge RAM, replacing the file beside the cartridge.
+bool KeepsBatteryFile();
+void WriteBatteryFile();
 
 }  // namespace nes

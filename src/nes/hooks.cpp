@@ -8,8 +8,9 @@ namespace {
 platform::Window* NoWindow() { return nullptr; }
 void NothingToCount() {}
 void NoDebugLines(const std::string&, int) {}
+void NoReports(const std::string&, const std::string&) {}
 
-constexpr FrontEndHooks Defaults{NoWindow, platform::DispatchMessage, NothingToCount, NoDebugLines};
+constexpr FrontEndHooks Defaults{NoWindow, platform::DispatchMessage, NothingToCount, NoDebugLines, NoReports};
 
 }  // namespace
 

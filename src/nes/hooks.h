@@ -11,7 +11,8 @@
 // message to Dispatch and then CountFrame runs, once per frame, after the
 // pump and before the stop decision; the loader asks MainWindow for the
 // owner of its "Unknown file format" box; mapper boards report through
-// ShowDebugLine from their init and write handlers.
+// ShowDebugLine from their init and write handlers; a cartridge's start
+// reports through ReportFile.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,6 +34,10 @@ struct FrontEndHooks {
   void (*CountFrame)();
   // Sets debug line `line` (1-7) to its label and the text.
   void (*ShowDebugLine)(const std::string& text, int line);
+  // Tells the user of a file that was left alone, and why, while what was
+  // being done goes on (a cartridge starts without an old save that may be
+  // another cartridge's).
+  void (*ReportFile)(const std::string& file, const std::string& reason);
 };
 
 // The hooks in force. Code that changes them for a while (a test) puts back

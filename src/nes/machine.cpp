@@ -25,5 +25,6 @@ int MirrorOffset = 0;
 uint8_t Running = 0;
 bool MapperInstalled = false;
 bool MayWriteBattery = false;
+uint64_t CartridgeStarts = 0;
 
 }  // namespace nes

@@ -62,6 +62,10 @@ extern bool MapperInstalled;
 // for good when the file could not be read, so that a save that could not
 // be read is never replaced.
 extern bool MayWriteBattery;
+// Starts of cartridges since power-on: each start that read its battery
+// file (or found none) counts one, so that what watches the battery RAM
+// can tell one cartridge's start from the next.
+extern uint64_t CartridgeStarts;
 
 // A window pointer for memory that starts at `start`, biased by the window's
 // base address so that it is indexed with the full address.

@@ -16,8 +16,10 @@
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/clock.h"
+#include "platform/end_signals.h"
 #include "platform/gamepads.h"
 #include "platform/midi.h"
+#include "platform/profile.h"
 #include "platform/window.h"
 #include "snd/console_sound.h"
 #include "snd/midi_voices.h"
@@ -39,6 +41,8 @@ void PlatformPowerOn() {
   platform::SetGamepads(nullptr);
   platform::SetClockSource(nullptr);
   platform::SetMonotonicSource(nullptr);
+  platform::UnsettleProfileFolder();
+  platform::CloseOnEndSignals(nullptr);
 }
 
 void MachinePowerOn() {
@@ -56,6 +60,7 @@ void MachinePowerOn() {
   Mirroring = 0;
   MirrorOffset = 0;
   Running = 0;
+  CartridgeStarts = 0;
   Zero(IoRegisters);
   ResetIoPorts();
   Vc6502::PowerOn();

@@ -20,12 +20,16 @@ void SaveState() {
   std::memcpy(image.data(), WorkRam, AreaSize);
   std::memcpy(image.data() + AreaSize, SpriteMemory, AreaSize);
   std::memcpy(image.data() + 2 * AreaSize, VideoMemory, AreaSize);
-  platform::WriteFileReplacing(path, image.data(), image.size());
+  platform::WriteFileReplacing(path, image.data(), image.size(), platform::Links::SameNameOnly);
 }
 
 void LoadState() {
-  std::string path = StateFilePath();
-  platform::File file(path);
+  // A file of the older name that may be another cartridge's is not read:
+  // the load fails, saying why.
+  std::string shared;
+  std::string path = SaveFileToRead("st", shared);
+  if (!shared.empty()) throw platform::IoError(shared, SharedSaveReason("st"));
+  platform::File file(path, platform::Links::SameNameOnly);
   // A short file fills what it holds; the rest of that area and every later
   // area keep their contents.
   for (uint8_t* area : {WorkRam, SpriteMemory, VideoMemory}) {

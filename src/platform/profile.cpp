@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -119,11 +120,12 @@ class FolderLock {
   explicit FolderLock(const std::string& folder) {
     fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
-    for (int attempt = 0; attempt < 2000; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
       if (errno != EWOULDBLOCK && errno != EINTR) break;
       ::usleep(1000);
-    }
+    } while (std::chrono::steady_clock::now() < giveUp);
     ::close(fd_);
     fd_ = -1;
   }
@@ -137,6 +139,34 @@ class FolderLock {
   int fd_ = -1;
 };
 
+// Sets the key's value in the lines, as one write of it to the file would:
+// the lines read back from the file written afterwards are these.
+void SetKey(Lines& lines, const std::string& section, const std::string& key, const std::string& value) {
+  const std::string newEnd = lines.Crlf ? "\r\n" : "\n";
+  // A last line without a line end gets one before anything follows it. A
+  // lone carriage return does not end a line when the file is read again,
+  // so it is completed as well: otherwise what follows would join that line
+  // and a section appended there would not be found again.
+  if (!lines.Ends.empty() && (lines.Ends.back().empty() || lines.Ends.back().back() != '\n')) lines.Ends.back() = newEnd;
+  size_t end = 0;
+  size_t header = FindSection(lines, section, end);
+  if (header == std::string::npos) {
+    lines.Text.push_back("[" + section + "]");
+    lines.Text.push_back(key + "=" + value);
+    lines.Ends.insert(lines.Ends.end(), 2, newEnd);
+  } else if (size_t at = FindKey(lines, header, end, key); at != std::string::npos) {
+    std::string& line = lines.Text[at];
+    line = Trim(line.substr(0, line.find('='))) + "=" + value;
+  } else {
+    // After the section's last line that is not blank, so that blank lines
+    // separating it from the next section stay where they are.
+    size_t insert = end;
+    while (insert > header + 1 && Trim(lines.Text[insert - 1]).empty()) --insert;
+    lines.Text.insert(lines.Text.begin() + static_cast<std::ptrdiff_t>(insert), key + "=" + value);
+    lines.Ends.insert(lines.Ends.begin() + static_cast<std::ptrdiff_t>(insert), newEnd);
+  }
+}
+
 void MakeFolders(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     std::string part = folder.substr(0, slash);
@@ -147,7 +177,14 @@ void MakeFolders(const std::string& folder) {
 
 }  // namespace
 
-std::string ProfileFolder() {
+namespace {
+
+// The folder once settled; empty until then.
+std::string Settled;
+
+// The folder the environment names now (a relative HOME is taken from the
+// current folder, see HomeFolder).
+std::string FolderFromEnvironment() {
   std::string folder;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/') {  // a relative setting is not used
@@ -157,6 +194,19 @@ std::string ProfileFolder() {
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+}  // namespace
+
+std::string ProfileFolder() { return Settled.empty() ? FolderFromEnvironment() : Settled; }
+
+void SettleProfileFolder() {
+  SettleHomeFolder();
+  Settled = FolderFromEnvironment();
+}
+void UnsettleProfileFolder() {
+  Settled.clear();
+  UnsettleHomeFolder();
 }
 
 std::string ProfilePath(const std::string& fileName) {
@@ -182,37 +232,17 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 
 void WriteProfileString(const std::string& section, const std::string& key, const std::string& value,
                         const std::string& fileName) {
+  WriteProfileStrings({ProfileEntry{section, key, value}}, fileName);
+}
+
+void WriteProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& fileName) {
   std::string path = ProfilePath(fileName);
   if (IsBareName(fileName)) MakeFolders(ProfileFolder());
   FolderLock lock(FolderPart(path));
   // A file that cannot be read is not replaced: that would lose what it
   // holds. The error names it.
   Lines lines = ReadLines(path);
-
-  const std::string newEnd = lines.Crlf ? "\r\n" : "\n";
-  // A last line without a line end gets one before anything follows it. A
-  // lone carriage return does not end a line when the file is read again,
-  // so it is completed as well: otherwise what follows would join that line
-  // and a section appended there would not be found again.
-  if (!lines.Ends.empty() && (lines.Ends.back().empty() || lines.Ends.back().back() != '\n')) lines.Ends.back() = newEnd;
-  size_t end = 0;
-  size_t header = FindSection(lines, section, end);
-  if (header == std::string::npos) {
-    lines.Text.push_back("[" + section + "]");
-    lines.Text.push_back(key + "=" + value);
-    lines.Ends.insert(lines.Ends.end(), 2, newEnd);
-  } else if (size_t at = FindKey(lines, header, end, key); at != std::string::npos) {
-    std::string& line = lines.Text[at];
-    line = Trim(line.substr(0, line.find('='))) + "=" + value;
-  } else {
-    // After the section's last line that is not blank, so that blank lines
-    // separating it from the next section stay where they are.
-    size_t insert = end;
-    while (insert > header + 1 && Trim(lines.Text[insert - 1]).empty()) --insert;
-    lines.Text.insert(lines.Text.begin() + static_cast<std::ptrdiff_t>(insert), key + "=" + value);
-    lines.Ends.insert(lines.Ends.begin() + static_cast<std::ptrdiff_t>(insert), newEnd);
-  }
-
+  for (const ProfileEntry& entry : entries) SetKey(lines, entry.Section, entry.Key, entry.Value);
   std::string content;
   for (size_t i = 0; i < lines.Text.size(); ++i) content += lines.Text[i] + lines.Ends[i];
   WriteFileReplacing(path, content.data(), content.size());

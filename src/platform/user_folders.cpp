@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 extern char** environ;
 
@@ -72,16 +73,33 @@ std::string FirstLineOf(const char* program, const char* argument) {
 
 }  // namespace
 
+namespace {
+// The home folder once settled; empty until then.
+std::string SettledHome;
+}  // namespace
+
 std::string HomeFolder() {
+  if (!SettledHome.empty()) return SettledHome;
   const char* home = std::getenv("HOME");
   if (!home || !home[0]) {
     const passwd* user = ::getpwuid(::getuid());
     home = user ? user->pw_dir : nullptr;
   }
   std::string folder = home ? home : "";
+  if (!folder.empty() && folder[0] != '/') {
+    const std::string here = CurrentFolder();
+    if (!here.empty()) folder = here + (here.back() == '/' ? "" : "/") + folder;
+  }
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
   return folder;
 }
+
+void SettleHomeFolder() {
+  SettledHome.clear();
+  SettledHome = HomeFolder();
+}
+
+void UnsettleHomeFolder() { SettledHome.clear(); }
 
 std::string PicturesFolder() {
   const std::string home = HomeFolder();

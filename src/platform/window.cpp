@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/end_signals.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
 #include "platform/gamepads.h"
@@ -360,6 +361,7 @@ void PostMessage(Window* target, uint32_t message, uintptr_t wParam, intptr_t lP
 bool PeekMessage(Msg& msg) {
   CurrentBackend().ProcessEvents();
   if (GamepadSource* gamepads = CurrentGamepads()) gamepads->ProcessEvents();
+  PostEndSignals();
   if (Queue.empty()) return false;
   msg = Queue.front();
   Queue.pop_front();

@@ -53,7 +53,8 @@ class Lifecycle : public ::testing::Test {
 };
 
 TEST_F(Lifecycle, TheBatteryFileIsNamedAfterTheCartridgeAndFoundAgain) {
-  const std::pair<const char*, const char*> cases[] = {{"Zelda.nes", "Zelda.sav"}, {"a.b.nes", "a.sav"}, {"noext", "sav"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"Zelda.nes", "Zelda.sav"}, {"a.b.nes", "a.b.sav"}, {"Dr. Mario.nes", "Dr. Mario.sav"}, {"noext", "noext.sav"}};
   for (const auto& [rom, battery] : cases) {
     TempFolder folder;
     std::string path = Place(folder, "battery.nes", rom);

@@ -49,8 +49,12 @@ TEST_F(SaveStates, TheFileIsTheThreeAreasInOrder) {
   EXPECT_EQ(file[65536 + 0x3F00], 0x2A);
 }
 
-TEST_F(SaveStates, TheFileIsNamedAfterTheCartridgeUpToItsFirstDot) {
-  const std::pair<const char*, const char*> cases[] = {{"Game.nes", "Game.st"}, {"a.b.nes", "a.st"}, {"noext", "st"}};
+TEST_F(SaveStates, TheFileIsNamedAfterTheWholeCartridgeNameBeforeItsExtension) {
+  const std::pair<const char*, const char*> cases[] = {{"Game.nes", "Game.st"},
+                                                       {"a.b.nes", "a.b.st"},
+                                                       {"Demo Vol. 2.nes", "Demo Vol. 2.st"},
+                                                       {"noext", "noext.st"},
+                                                       {".hidden", ".hidden.st"}};
   for (const auto& [rom, state] : cases) {
     TempFolder here;
     nes::RomFolder = here.Path();

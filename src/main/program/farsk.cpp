@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
   front::FirstScale = line.Scale;
   snd::ConsoleSound = playMode && !line.SpecSound;
   nes_ppu::RealTime = line.RealTime;
+  // Qt ends the process itself when the display goes away: the battery
+  // file and the settings are still written on the way out.
+  std::atexit(front::SaveOnExit);
   front::MakeSnapshotFolder();
   if (args.empty()) front::Startup();
   front::StartWindows();

@@ -36,6 +36,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -48,6 +49,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/end_signals.h"
 #include "platform/framebuffer.h"
 
 #ifdef FARSK_HAVE_XCB_XKB
@@ -863,11 +865,31 @@ QtBackend::QtBackend() {
 // exist when the program ends.
 QtBackend::~QtBackend() = default;
 
-void QtBackend::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtBackend::WatchEndSignals() {
+  const int fd = EndSignalFd();
+  if (fd == watchedFd_) return;
+  delete endSignals_;
+  endSignals_ = nullptr;
+  watchedFd_ = fd;
+  if (fd < 0) return;
+  // A signal that asks the program to end wakes the wait; the message it
+  // becomes is posted by the next PeekMessage.
+  endSignals_ = new QSocketNotifier(fd, QSocketNotifier::Read);
+  QObject::connect(endSignals_, &QSocketNotifier::activated, endSignals_, [] { DrainEndSignals(); });
+}
 
-void QtBackend::WaitEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+void QtBackend::ProcessEvents() {
+  WatchEndSignals();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtBackend::WaitEvents() {
+  WatchEndSignals();
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 void QtBackend::WaitEventsUntil(uint64_t deadline) {
+  WatchEndSignals();
   uint64_t now = MonotonicNanoseconds();
   if (now >= deadline) {
     ProcessEvents();

@@ -8,6 +8,7 @@
 
 class QAction;
 class QApplication;
+class QSocketNotifier;
 class QTimer;
 class QWidget;
 
@@ -55,8 +56,14 @@ class QtBackend : public Backend {
   bool DetectableAutoRepeat = false;
 
  private:
+  // Watches the pipe of the signals that ask the program to end, once
+  // there is one (platform/end_signals.h).
+  void WatchEndSignals();
+
   QApplication* app_ = nullptr;
   QTimer* wake_ = nullptr;
+  QSocketNotifier* endSignals_ = nullptr;
+  int watchedFd_ = -1;
 };
 
 // The Windows virtual-key code of a Qt key, or 0 when the program has none.
