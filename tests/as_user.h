@@ -41,6 +41,36 @@ inline std::string WhyNoOrdinaryUser(uid_t& uid, gid_t& gid) {
   return {};
 }
 
+// Whether the user may pass through every folder on the way to `path`
+// (the search bit that applies to the user: owner, group or others).
+inline bool Reachable(const std::string& path, uid_t uid, gid_t gid) {
+  std::filesystem::path at;
+  for (const auto& part : std::filesystem::path(path)) {
+    at /= part;
+    struct stat st {};
+    if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    mode_t bit = st.st_uid == uid ? S_IXUSR : st.st_gid == gid ? S_IXGRP : S_IXOTH;
+    if (uid != 0 && !(st.st_mode & bit)) return false;
+  }
+  return true;
+}
+
+// The temporary folder to make the test's folder in: the system's
+// ($TMPDIR), unless the user cannot reach into it (a private $TMPDIR of
+// mode 700), then /tmp or /var/tmp; "" when the user can reach none.
+inline std::string ReachableTemporaryFolder(uid_t uid, gid_t gid) {
+  std::error_code ec;
+  std::vector<std::string> candidates;
+  std::string system = std::filesystem::temp_directory_path(ec).string();
+  if (!ec) candidates.push_back(system);
+  candidates.insert(candidates.end(), {"/tmp", "/var/tmp"});
+  for (const std::string& candidate : candidates) {
+    std::string folder = std::filesystem::weakly_canonical(candidate, ec).string();
+    if (!ec && Reachable(folder, uid, gid)) return folder;
+  }
+  return {};
+}
+
 // Runs prepare(folder) here, act(folder) as an ordinary user in a fresh
 // process of this test, then check(folder) here. The folder is new, owned
 // by the ordinary user, and removed afterwards. `environment` holds
@@ -58,7 +88,12 @@ inline void RunAsOrdinaryUser(const std::function<void(const std::string& folder
   std::string why = WhyNoOrdinaryUser(uid, gid);
   if (!why.empty()) GTEST_SKIP() << "this test needs an ordinary user: " << why;
 
-  std::string folder = (std::filesystem::temp_directory_path() / "farsk-user-XXXXXX").string();
+  std::string parent = ReachableTemporaryFolder(uid, gid);
+  if (parent.empty()) {
+    GTEST_SKIP() << "this test needs a temporary folder that uid " << uid
+                 << " can reach, and neither $TMPDIR nor /tmp nor /var/tmp is one";
+  }
+  std::string folder = parent + "/farsk-user-XXXXXX";
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
   folder = std::filesystem::canonical(folder).string() + "/";
   struct Remove {
@@ -84,6 +119,9 @@ inline void RunAsOrdinaryUser(const std::function<void(const std::string& folder
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   env.push_back(std::string(UserFolderVariable) + "=" + folder);
+  // The fresh process makes its own temporary folders where it can reach.
+  std::erase_if(env, [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; });
+  env.push_back("TMPDIR=" + parent);
   for (const std::string& e : environment) {
     std::string name = e.substr(0, e.find('=') + 1);
     std::string value = e;

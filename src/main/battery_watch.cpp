@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "main/front.h"
 #include "nes/cartridge.h"
+#include "nes/hooks.h"
 #include "nes/machine.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -26,6 +26,20 @@ struct Watch {
 };
 Watch State;
 
+// The RAM that the battery file of the loaded cartridge's own name gives,
+// or nothing when there is none or it cannot be read.
+std::vector<uint8_t> FileHolds() {
+  try {
+    auto file = platform::File::OpenIfExists(nes::BatteryFilePath(), platform::Links::SameNameOnly);
+    if (!file) return {};
+    std::vector<uint8_t> ram(nes::AreaSize, 0);
+    file->Read(ram.data(), ram.size());
+    return ram;
+  } catch (const platform::IoError&) {
+    return {};
+  }
+}
+
 bool Pending() { return State.Active && !State.Failed && State.Seen != State.Written; }
 
 }  // namespace
@@ -37,12 +51,15 @@ void WatchBattery(bool lookNow) {
   }
   const uint64_t now = platform::MonotonicNanoseconds();
   if (!State.Active || State.Start != nes::CartridgeStarts) {
-    // A cartridge just started: its file holds what the RAM holds now.
+    // A cartridge started: what its battery file holds (its reset code may
+    // have changed the RAM already). Without a file of its own name (none
+    // yet, or one of the older name) it is written once the RAM is quiet.
     State = Watch{};
     State.Active = true;
     State.Start = nes::CartridgeStarts;
-    State.Written.assign(nes::SaveRam, nes::SaveRam + nes::AreaSize);
-    State.Seen = State.Written;
+    State.Written = FileHolds();
+    State.Seen.assign(nes::SaveRam, nes::SaveRam + nes::AreaSize);
+    State.ChangedAt = now;
     State.NextLook = now + LookEvery;
     return;
   }
@@ -60,7 +77,7 @@ void WatchBattery(bool lookNow) {
   } catch (const platform::IoError& error) {
     // Said once; the file is written again when the cartridge is closed.
     State.Failed = true;
-    ReportFile(error.File(), error.Reason());
+    nes::FrontEnd.ReportFile(error.File(), error.Reason());
   }
 }
 

@@ -139,11 +139,14 @@ class Xvfb {
     ::close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
   }
-  ~Xvfb() {
+  ~Xvfb() { Stop(); }
+  // Ends the server (the display goes away under its clients).
+  void Stop() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
       ::waitpid(pid_, &status, 0);
+      pid_ = -1;
     }
   }
   Xvfb(const Xvfb&) = delete;

@@ -16,6 +16,7 @@
 #include "../robust/fault_folders.h"
 #include "gui_harness.h"
 #include "nes/machine.h"
+#include "platform/files.h"
 
 namespace gui {
 namespace {
@@ -397,6 +398,60 @@ TEST(Ending, WithABatteryFileThatCannotBeWrittenShowsTheBoxAndEnds) {
     EXPECT_EQ(shown[0].rfind("Error: " + roms / "Game.sav" + ": ", 0), 0u) << shown[0];
     EXPECT_EQ(StateOf(roms / "Game.sav"), before);
     EXPECT_EQ(IniValue(ReadText(home.SettingsFile()), "Farsk", "FrameRate"), "0") << "the settings were not written";
+  }
+}
+
+// Links planted beside a cartridge at its battery or state file's name, to
+// a file of another name or to nothing: the "Error" box names the link and
+// says why; nothing is read or written through it (the cartridge whose
+// battery link was refused does not start), and the link and the file it
+// names stay as they were through "Exit".
+TEST(PlantedLinks, AreRefusedWithTheErrorBoxAndLeftAsTheyAre) {
+  struct Case {
+    const char* Name;
+    const char* Save;  // in roms/
+    const char* Text;
+    bool Dangling;
+    const char* Reason;
+    const char* Facts;  // loaded, ready, running after the load
+  };
+  const Case cases[] = {
+      {"Game.sav to the user's .bashrc", "Game.sav", "../.bashrc", false, platform::LinkToOtherName, "1 0 0"},
+      {"Game.sav to nothing", "Game.sav", "../.ssh/authorized_keys", true, platform::LinkToNothing, "1 0 0"},
+      {"Game.st to a private key, F9 and F6", "Game.st", "../.ssh/id_rsa", false, platform::LinkToOtherName, "1 1 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempHome home;
+    const std::string root = home.Root.string() + "/";
+    fs::create_directories(root + "roms");
+    fs::create_directories(root + ".ssh");
+    fs::copy_file(Cartridge("frontend.nes"), root + "roms/Game.nes");
+    const std::string target = root + "roms/" + c.Text;
+    if (!c.Dangling) WriteBytes(target, OldBattery(), 0600);
+    fs::create_symlink(c.Text, root + "roms/" + c.Save);
+    const FileState link = StateOf(root + "roms/" + c.Save), file = StateOf(target);
+    const bool state = std::string(c.Save) == "Game.st";
+    int code = InChild(
+        [&] {
+          RecordBoxes(root + "boxes");
+          FrameScript script(state ? Frames(2) + std::vector<FrameScript::Step>{[] { Tap(Qt::Key_F9); },
+                                                                               [] { Tap(Qt::Key_F6); }} +
+                                         Frames(2)
+                                   : Frames(2));
+          OpenThroughMenu(root + "roms/Game.nes", script);
+          WriteFacts(root + "facts");
+          Action(front::CmdExit)->trigger();
+          front::MainLoop();
+        },
+        HangSeconds);
+    EXPECT_EQ(code, 1);
+    const std::string box = "Error: " + root + "roms/" + c.Save + ": " + c.Reason;
+    const std::vector<std::string> expected(state ? 2 : 1, box);
+    EXPECT_EQ(Lines(root + "boxes"), expected);
+    EXPECT_EQ(farsk_test::ReadText(root + "facts"), c.Facts);
+    EXPECT_EQ(StateOf(root + "roms/" + c.Save), link);
+    EXPECT_EQ(StateOf(target), file);
   }
 }
 

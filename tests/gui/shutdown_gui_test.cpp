@@ -4,9 +4,13 @@
 // start. Each program runs in a child process.
 #include <sys/wait.h>
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <climits>
+#include <csignal>
 #include <fstream>
 
+#include "../robust/fault_folders.h"
 #include "gui_harness.h"
 
 namespace gui {
@@ -171,6 +175,64 @@ TEST(Shutdown, BatteryFileIsWrittenOnExitAndOnClose) {
     std::ifstream in(battery, std::ios::binary);
     EXPECT_EQ(in.get(), 1) << c.Name << ": the start counted in cartridge RAM";
     EXPECT_FALSE(home.SettingsFile().empty()) << c.Name;
+  }
+}
+
+// A signal that asks the program to end (here SIGTERM, at logout) while a
+// modal box holds the game still ends it all the same, as the close box
+// would: the battery file, the settings, exit code 1. One that arrives
+// while the end shows its own "Error" box (the battery file could not be
+// written) does not end it a second time: that box is answered, the
+// settings are written and the program ends once.
+TEST(Shutdown, ASignalWhileABoxIsOpenEndsTheProgramOnce) {
+  for (bool batteryFails : {false, true}) {
+    SCOPED_TRACE(batteryFails ? "while the end's Error box is open" : "while the Options box is open");
+    TempHome home;
+    farsk_test::FaultFolder roms(1024);
+    if (batteryFails && !roms.Mounted()) GTEST_SKIP() << "no read-only folder: " << roms.WhyNotMounted();
+    const std::string rom = roms / "Game.nes";
+    fs::copy_file(Cartridge("busy_battery.nes"), rom);
+    if (batteryFails) {
+      std::ofstream(roms / "Game.sav", std::ios::binary) << std::string(32768, '\0');
+      ASSERT_TRUE(roms.MakeReadOnly()) << roms.WhyNot();
+    }
+    const std::string boxes = (home.Root / "boxes").string();
+    int code = InChild(
+        [&] {
+          FrameScript script(Frames(3) + std::vector<FrameScript::Step>{[&] {
+            // Each box: its text noted, a signal sent, and the box answered
+            // a moment later (the signal is handled in the box's own loop).
+            auto* timer = new QTimer;
+            timer->setInterval(5);
+            QObject::connect(timer, &QTimer::timeout, [timer, boxes] {
+              for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->property("seen").toBool()) continue;
+                box->setProperty("seen", true);
+                std::ofstream(boxes, std::ios::app) << box->windowTitle().toStdString() << ": " << box->text().toStdString() << "\n";
+                ::kill(::getpid(), SIGTERM);
+                QTimer::singleShot(300, box, [box] { box->button(QMessageBox::Ok)->click(); });
+              }
+            });
+            timer->start();
+            if (batteryFails) ::kill(::getpid(), SIGTERM);
+            else Action(front::CmdPreferences)->trigger();
+          }});
+          OpenThroughMenu(rom, script);
+          RunMainLoop();
+        },
+        60);
+    EXPECT_EQ(code, 1);
+    std::vector<std::string> shown = Lines(boxes);
+    ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1] : "no box");
+    if (batteryFails) {
+      EXPECT_EQ(shown[0].rfind("Error: " + roms / "Game.sav: ", 0), 0u) << shown[0];
+    } else {
+      EXPECT_EQ(shown[0], "Options: Soon");
+      std::ifstream in(roms / "Game.sav", std::ios::binary);
+      EXPECT_EQ(in.get(), 1) << "the battery file holds the start the game counted";
+    }
+    EXPECT_EQ(IniValue(ReadText(home.SettingsFile()), "Farsk", "FrameRate"), "0") << "the settings were not written";
   }
 }
 

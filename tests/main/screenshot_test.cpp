@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "file_state.h"
+#include "main/front.h"
 #include "nes/machine.h"
 #include "nes_ppu/palette.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
+#include "robust/fault_folders.h"
 #include "temp_folder.h"
 
 namespace {
@@ -125,6 +129,69 @@ TEST_F(Screenshots, AMissingFolderWritesNothingAndReportsNothing) {
   EXPECT_NO_THROW(front::TakeScreenshot());
   EXPECT_FALSE(std::filesystem::exists(Snapshots()));
   EXPECT_EQ(FileNames(program.Path()), std::vector<std::string>{});
+}
+
+
+// Names in the snapshot folder taken by links (planted there, one to a file
+// of the user, one to nothing: F5 once created ~/.profile through such a
+// link) are passed over: the screenshot gets the next free name, and
+// nothing is written through a link.
+TEST_F(Screenshots, ANameTakenByALinkIsPassedOverAndNothingIsWrittenThroughIt) {
+  front::MakeSnapshotFolder();
+  TempFolder home;
+  farsk_test::WriteText(home / "notes", "the user's own\n");
+  std::filesystem::create_symlink(home / ".profile", Snapshots() + "/Zelda_ss1.bmp");
+  std::filesystem::create_symlink(home / "notes", Snapshots() + "/Zelda_ss2.bmp");
+  const auto ss1 = farsk_test::StateOf(Snapshots() + "/Zelda_ss1.bmp");
+  const auto ss2 = farsk_test::StateOf(Snapshots() + "/Zelda_ss2.bmp");
+  front::TakeScreenshot();
+  EXPECT_EQ(farsk_test::StateOf(Snapshots() + "/Zelda_ss1.bmp"), ss1);
+  EXPECT_EQ(farsk_test::StateOf(Snapshots() + "/Zelda_ss2.bmp"), ss2);
+  EXPECT_FALSE(std::filesystem::exists(home / ".profile"));
+  EXPECT_EQ(farsk_test::ReadText(home / "notes"), "the user's own\n");
+  const auto shot = farsk_test::StateOf(Snapshots() + "/Zelda_ss3.bmp");
+  EXPECT_EQ(shot.Kind, "file");
+  EXPECT_EQ(shot.Bytes.size(), 77878u);
+}
+
+// A link in the snapshot folder's place would send screenshots elsewhere:
+// nothing is written there. The plain program says nothing; play mode
+// tells of it as of any file it could not write.
+TEST_F(Screenshots, ALinkInTheFoldersPlaceIsNotWrittenThrough) {
+  TempFolder elsewhere;
+  std::filesystem::create_symlink(elsewhere.Path(), Snapshots());
+  EXPECT_NO_THROW(front::TakeScreenshot());
+  front::PlayMode = true;
+  try {
+    front::TakeScreenshot();
+    ADD_FAILURE() << "play mode raised no error";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.File(), Snapshots());
+    EXPECT_EQ(e.Reason(), platform::LinkToFolderRefused);
+  }
+  front::PlayMode = false;
+  EXPECT_EQ(FileNames(elsewhere.Path()), std::vector<std::string>{});
+}
+
+// A full disk leaves no cut-short file behind; play mode says why.
+TEST_F(Screenshots, AFullDiskLeavesNoFileAndPlayModeSaysWhy) {
+  farsk_test::FaultFolder disk(256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no full disk can be made: " << disk.WhyNotMounted();
+  front::SetProgramFolder(disk.Path());
+  front::MakeSnapshotFolder();
+  ASSERT_TRUE(disk.Fill("filler"));
+  EXPECT_NO_THROW(front::TakeScreenshot());
+  EXPECT_EQ(FileNames(disk / "snapshots"), std::vector<std::string>{});
+  front::PlayMode = true;
+  try {
+    front::TakeScreenshot();
+    ADD_FAILURE() << "play mode raised no error";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.File(), disk / "snapshots/Zelda_ss1.bmp");
+    EXPECT_EQ(e.Reason(), std::strerror(ENOSPC));
+  }
+  front::PlayMode = false;
+  EXPECT_EQ(FileNames(disk / "snapshots"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,8 +1,17 @@
 #include "main/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <csignal>
+#include <filesystem>
 
 #include "input/joypad.h"
 #include "platform/window.h"
@@ -176,6 +185,81 @@ TEST_F(Settings, KeyCodesOutsideTheKeyTableReadAsReleased) {
   // buttons bound to real keys are down.
   EXPECT_EQ(input::PadState[0], 0x0E);
   EXPECT_EQ(input::PadKeys[0][input::PadA], -1);
+}
+
+
+// The settings at the end are one replacement of the file: a program killed
+// while it writes them leaves the old file or the new one, never a mix of
+// old and new keys. The folder is watched for files renamed into it.
+TEST_F(Settings, SavingReplacesTheFileOnce) {
+  WriteText(Ini(), "[Farsk]\nLeft=1\n");
+  front::LoadSettings();
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, config.Path().c_str(), IN_MOVED_TO), 0);
+  front::SaveSettings();
+  int renames = 0;
+  alignas(inotify_event) char events[16384];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(at);
+      if (event->len && std::string(event->name) == "Farsk.ini") ++renames;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(renames, 1);
+  const std::string text = ReadText(Ini());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '='), 21) << text;
+  EXPECT_EQ(text.rfind("[Farsk]\nLeft=1\nFrameRate=0\nPad1 up=38\n", 0), 0u) << text;
+  EXPECT_NE(text.find("Top=90\n[Debug]\nLeft=261\nTop=90\n"), std::string::npos) << text;
+}
+
+// Another program holds the settings folder's lock and does not let go
+// (hung while writing): the settings are written all the same once about
+// two seconds have passed, not two seconds for each key.
+TEST_F(Settings, AnotherProgramHoldingTheLockDelaysSavingByAboutTwoSecondsInAll) {
+  front::LoadSettings();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    int fd = ::open(config.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) std::_Exit(1);
+    char byte = 'r';
+    if (::write(ready[1], &byte, 1) != 1) std::_Exit(1);
+    ::sleep(60);
+    std::_Exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  const auto start = std::chrono::steady_clock::now();
+  front::SaveSettings();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_LT(seconds, 4.0) << "the end waited for each key";
+  EXPECT_EQ(ReadText(Ini()), DefaultFile);
+}
+
+// A relative HOME names a folder from where the program started: opening
+// a cartridge moves the current folder to the cartridge's, and the settings
+// must not follow it there.
+TEST_F(Settings, ARelativeHomeIsTakenFromTheFolderTheProgramStartedIn) {
+  TempFolder start, cartridges;
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(start.Path());
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", "me", 1);
+  front::LoadSettings();
+  std::filesystem::current_path(cartridges.Path());  // as "Load Rom" does
+  front::SaveSettings();
+  std::filesystem::current_path(here);
+  EXPECT_EQ(ReadText(start / "me/.config/Farsk.ini"), DefaultFile);
+  EXPECT_EQ(farsk_test::FileNames(cartridges.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

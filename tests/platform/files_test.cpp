@@ -5,18 +5,22 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "as_user.h"
 #include "file_state.h"
 #include "frame_stopper.h"
 #include "main/settings.h"
@@ -297,6 +301,253 @@ TEST_F(Files, ANewFileIsNeverWrittenOverNorThroughALink) {
   } catch (const platform::IoError& e) {
     EXPECT_EQ(e.File(), folder / "no-such-folder/file");
     EXPECT_EQ(e.Reason(), std::strerror(ENOENT));
+  }
+}
+
+
+// The battery and state files lie in folders of any origin (a cartridge
+// folder unpacked from an archive may ship links): a link there is followed
+// only to an existing regular file of the link's own name. Any other link,
+// and one that names nothing, is refused by every reader and writer, and
+// the link and whatever it names stay as they were.
+TEST_F(Files, ASaveLinkIsFollowedOnlyToAnExistingFileOfItsOwnName) {
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Links;  // link (in the folder) -> text
+    std::string Target;  // what the links lead to, in the folder ("" : nothing is made there)
+    const char* Refused;  // the reason, or nullptr: followed
+  };
+  const Case cases[] = {
+      {"a link to a file of its own name (a synced folder)", {{"Game.sav", "saves/Game.sav"}}, "saves/Game.sav", nullptr},
+      {"a chain that ends in a file of its own name", {{"Game.sav", "hop"}, {"hop", "saves/Game.sav"}}, "saves/Game.sav",
+       nullptr},
+      {"a link to the user's .bashrc", {{"Game.sav", "../home/.bashrc"}}, "../home/.bashrc", platform::LinkToOtherName},
+      {"a chain that ends in another name", {{"Game.sav", "saves/Game.sav"}, {"saves/Game.sav", "key"}}, "saves/key",
+       platform::LinkToOtherName},
+      {"a link to nothing (authorized_keys)", {{"Game.sav", "../home/.ssh/authorized_keys"}}, "", platform::LinkToNothing},
+      {"a link to nothing of its own name", {{"Game.sav", "saves/Game.sav"}}, "", platform::LinkToNothing},
+      {"a link to a folder of its own name", {{"Game.sav", "saves/Game.sav"}}, "@folder", platform::NotRegularFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder root;
+    const std::string folder = root / "roms/";
+    fs::create_directories(folder + "saves");
+    fs::create_directories(root / "home/.ssh");
+    std::string target;
+    if (std::string(c.Target) == "@folder") {
+      fs::create_directory(folder + "saves/Game.sav");
+    } else if (!c.Target.empty()) {
+      target = folder + c.Target;
+      MakeFile(target, OldBytes, 0600);
+    }
+    for (const auto& [link, text] : c.Links) fs::create_symlink(text, folder + link);
+    auto everything = [&] {
+      std::vector<FileState> states;
+      for (const auto& entry : fs::recursive_directory_iterator(root.Path())) states.push_back(StateOf(entry.path()));
+      return states;
+    };
+    const std::vector<FileState> before = everything();
+    const std::string path = folder + "Game.sav";
+    const auto links = platform::Links::SameNameOnly;
+
+    if (!c.Refused) {
+      platform::File file(path, links);
+      std::vector<uint8_t> read = file.ReadToEnd();
+      EXPECT_EQ(read, OldBytes);
+      ASSERT_NE(platform::File::OpenIfExists(path, links), nullptr);
+      platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size(), links);
+      EXPECT_EQ(ReadBytes(target), NewBytes);
+      for (const auto& [link, text] : c.Links) EXPECT_EQ(StateOf(folder + link).Kind, "link") << link;
+      continue;
+    }
+    auto expectRefused = [&](const std::function<void()>& operation, const char* what) {
+      try {
+        operation();
+        ADD_FAILURE() << what << ": no error raised";
+      } catch (const platform::IoError& e) {
+        EXPECT_EQ(e.File(), path) << what;
+        EXPECT_EQ(e.Reason(), c.Refused) << what;
+      }
+    };
+    expectRefused([&] { platform::File file(path, links); }, "reading");
+    expectRefused([&] { platform::File::OpenIfExists(path, links); }, "reading what may be missing");
+    expectRefused([&] { platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size(), links); }, "replacing");
+    EXPECT_EQ(everything(), before) << "something was made, changed or removed";
+  }
+}
+
+// A save the user may write, in a folder the user may not write (no new
+// temporary file can be made beside it): the file is written where it
+// lies, keeping its inode and mode, and shortened to the new length. A
+// write-protected file there, or one that is not there yet, is still
+// refused. Run as an ordinary user: permission bits do not stop root.
+TEST_F(Files, AWritableFileInAFolderThatMayNotBeWrittenIsWrittenInPlace) {
+  const std::vector<uint8_t> longOld(100, 'o');
+  FileState before;
+  auto prepare = [&](const std::string& folder) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    farsk_test::WhyNoOrdinaryUser(uid, gid);
+    const std::string saves = folder + "saves/";
+    fs::create_directory(saves);
+    MakeFile(saves + "Game.sav", longOld, 0640);
+    MakeFile(saves + "Kept.sav", longOld, 0444);
+    for (const std::string& p : {saves, saves + "Game.sav", saves + "Kept.sav"}) ASSERT_EQ(::chown(p.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(saves.c_str(), 0555), 0);
+    before = StateOf(saves + "Game.sav");
+  };
+  auto act = [](const std::string& folder) {
+    const std::string saves = folder + "saves/";
+    platform::WriteFileReplacing(saves + "Game.sav", NewBytes.data(), NewBytes.size(), platform::Links::SameNameOnly);
+    for (const char* name : {"Kept.sav", "New.sav"}) {
+      try {
+        platform::WriteFileReplacing(saves + name, NewBytes.data(), NewBytes.size());
+        ADD_FAILURE() << name << ": no error raised";
+      } catch (const platform::IoError& e) {
+        EXPECT_EQ(e.Reason(), std::strerror(EACCES)) << name;
+      }
+    }
+    if (::testing::Test::HasFailure()) std::exit(1);
+  };
+  auto check = [&](const std::string& folder) {
+    const std::string saves = folder + "saves/";
+    FileState after = StateOf(saves + "Game.sav");
+    EXPECT_EQ(after.Bytes, NewBytes);
+    EXPECT_EQ(after.Inode, before.Inode);
+    EXPECT_EQ(after.Mode, 0640u);
+    EXPECT_EQ(ReadBytes(saves + "Kept.sav"), longOld);
+    EXPECT_EQ(FileNames(saves), (std::vector<std::string>{"Game.sav", "Kept.sav"}));
+    ::chmod(saves.c_str(), 0755);
+  };
+  farsk_test::RunAsOrdinaryUser(prepare, act, check);
+}
+
+// Run as root (under sudo), replacing a user's save keeps it the user's:
+// owner, group and mode.
+TEST_F(Files, AFileReplacedAsRootKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const passwd* user = ::getpwnam("nobody");
+  if (!user) GTEST_SKIP() << "there is no user \"nobody\" to own the file";
+  TempFolder folder;
+  const std::string path = folder / "Game.sav";
+  MakeFile(path, OldBytes, 0600);
+  ASSERT_EQ(::chown(path.c_str(), user->pw_uid, user->pw_gid), 0);
+  platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size(), platform::Links::SameNameOnly);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, user->pw_uid);
+  EXPECT_EQ(st.st_gid, user->pw_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadBytes(path), NewBytes);
+}
+
+// Temporary files that a program killed while writing left beside a file
+// are removed when the file is written next: only regular files of exactly
+// the file's own temporary names, of the file's owner, over a minute old.
+TEST_F(Files, WritingAFileRemovesItsOwnOldLeftoverTemporaryFiles) {
+  const std::string longName = std::string(230, 'x') + ".sav";
+  struct Plant {
+    std::string Name;
+    const char* Kind;  // "file", "link", "folder"
+    bool Old;
+    bool Removed;
+  };
+  const std::vector<Plant> plants = {
+      {"Game.sav.Ab12Cd34.tmp", "file", true, true},
+      {"Game.sav.zzzzzzzz.tmp", "file", true, true},
+      {"Game.sav.Zz99Yy88.tmp", "file", false, false},  // another program may be writing it now
+      {"Game.sav.Ab12Cd3.tmp", "file", true, false},    // seven letters
+      {"Game.sav.Ab12-d34.tmp", "file", true, false},
+      {"Game.sav.Ab12Cd34.tmp.bak", "file", true, false},
+      {"Game.sav.tmp", "file", true, false},
+      {"Other.sav.Ab12Cd34.tmp", "file", true, false},
+      {"Game.sav.Qq11Ww22.tmp", "link", true, false},
+      {"Game.sav.Ee33Rr44.tmp", "folder", true, false},
+      {longName.substr(0, 200) + ".Ab12Cd34.tmp", "file", true, false},  // the long file's, not Game.sav's
+  };
+  TempFolder folder, home;
+  MakeFile(home / "victim", OldBytes, 0600);
+  const timespec oldTimes[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+  for (const Plant& p : plants) {
+    const std::string path = folder / p.Name;
+    if (std::string(p.Kind) == "file") MakeFile(path, OldBytes, 0644);
+    if (std::string(p.Kind) == "link") fs::create_symlink(home / "victim", path);
+    if (std::string(p.Kind) == "folder") fs::create_directory(path);
+    if (p.Old) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), oldTimes, AT_SYMLINK_NOFOLLOW), 0) << p.Name;
+    }
+  }
+  platform::WriteFileReplacing(folder / "Game.sav", NewBytes.data(), NewBytes.size());
+  for (const Plant& p : plants) EXPECT_EQ(platform::EntryExists(folder / p.Name), !p.Removed) << p.Name;
+  EXPECT_EQ(ReadBytes(home / "victim"), OldBytes);
+  // The long name's own leftover goes when that file is written.
+  platform::WriteFileReplacing(folder / longName, NewBytes.data(), NewBytes.size());
+  EXPECT_FALSE(platform::EntryExists(folder / (longName.substr(0, 200) + ".Ab12Cd34.tmp")));
+
+  // Another user's leftover stays, however old (only root can make one).
+  if (::geteuid() == 0) {
+    if (const passwd* user = ::getpwnam("nobody")) {
+      const std::string theirs = folder / "Game.sav.Tt55Yy66.tmp";
+      MakeFile(theirs, OldBytes, 0644);
+      ASSERT_EQ(::chown(theirs.c_str(), user->pw_uid, user->pw_gid), 0);
+      ASSERT_EQ(::utimensat(AT_FDCWD, theirs.c_str(), oldTimes, 0), 0);
+      platform::WriteFileReplacing(folder / "Game.sav", NewBytes.data(), NewBytes.size());
+      EXPECT_TRUE(platform::EntryExists(theirs));
+    }
+  }
+}
+
+// After the new file is renamed into place, its folder is flushed too, so
+// that a power loss keeps the new name: the program's own battery write,
+// watched through an interposer that records the renames and the flushes of
+// folders.
+TEST(FilesOnDisk, TheFolderIsFlushedAfterTheRename) {
+  TempFolder folder;
+  const std::string log = folder / "sync.log";
+  fs::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", folder / "Game.nes");
+  fs::copy_file(std::string(FARSK_CART_DIR) + "/battery.nes", folder / "Next.nes");
+  const std::string command = "LD_PRELOAD=" + std::string(FARSK_LOG_SYNC_LIBRARY) + " FARSK_SYNC_LOG='" + log +
+                              "' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 " + FARSK_RUN + " '" +
+                              (folder / "Game.nes") + "' --frames 2 --then '" + (folder / "Next.nes") + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::string> lines;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::string canonical = fs::canonical(folder.Path()).string();
+  auto at = std::find(lines.begin(), lines.end(), "rename " + (folder / "Game.sav"));
+  ASSERT_NE(at, lines.end()) << "the battery file was not renamed into place";
+  EXPECT_NE(std::find(at, lines.end(), "fsync-folder " + canonical), lines.end()) << "its folder was not flushed after it";
+}
+
+// The tests that run a part as an ordinary user make their folder where
+// that user can reach it, also when the temporary folder ($TMPDIR) is a
+// private one (mode 700), and tell the part to make its own there.
+TEST(OrdinaryUser, RunsAlsoWhenTheTemporaryFolderIsPrivate) {
+  if (!std::getenv(farsk_test::UserFolderVariable)) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (::geteuid() != 0) GTEST_SKIP() << "an ordinary user can reach a private folder of its own";
+    std::string why = farsk_test::WhyNoOrdinaryUser(uid, gid);
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+  TempFolder privateTemp;
+  ::chmod(privateTemp.Path().c_str(), 0700);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  if (!std::getenv(farsk_test::UserFolderVariable)) ::setenv("TMPDIR", privateTemp.Path().c_str(), 1);
+  farsk_test::RunAsOrdinaryUser([](const std::string&) {},
+                                [](const std::string& folder) {
+                                  TempFolder own;  // made in the temporary folder the part was given
+                                  std::ofstream(folder + "ran") << own.Path();
+                                },
+                                [](const std::string& folder) {
+                                  EXPECT_TRUE(fs::exists(folder + "ran")) << "the part did not run";
+                                });
+  if (saved) {
+    ::setenv("TMPDIR", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/files.h"
 #include "robust/fault_folders.h"
@@ -119,6 +120,41 @@ TEST_F(Profile, AFileThatCannotBeReadIsNotReplaced) {
   EXPECT_EQ(GetProfileString("Farsk", "Left", "dflt", "test.ini"), "dflt");
   EXPECT_THROW(WriteProfileString("Farsk", "Left", "2", "test.ini"), platform::IoError);
   EXPECT_TRUE(std::filesystem::is_directory(Ini()));
+}
+
+
+// Keys written together, as the program writes its settings at the end,
+// leave exactly the bytes that writing them one after the other leaves:
+// the same order of new keys and sections, the same line ends, every other
+// line kept. Files of many shapes.
+TEST_F(Profile, KeysWrittenTogetherGiveTheBytesOfWritingThemOneByOne) {
+  const std::vector<platform::ProfileEntry> keys = {
+      {"Farsk", "FrameRate", "0"}, {"Farsk", "Pad1 up", "38"}, {"farsk", "PAD1 DOWN", "40"},
+      {"Debug", "Left", "350"},    {"Farsk", "Left", "-12"},   {"New", "Key", "1"},
+      {"Debug", "Top", "90"},      {"Farsk", "Top", "7"},      {"Farsk", "Pad1 up", "99"},
+  };
+  const std::pair<const char*, std::string> files[] = {
+      {"no file", "@none"},
+      {"an empty file", ""},
+      {"the program's own file", "[Farsk]\nFrameRate=0\nPad1 up=1\nLeft=3\nTop=4\n[Debug]\nLeft=5\nTop=6\n"},
+      {"comments, blank lines and unknown keys", "; mine\n\n[Farsk]\n  Left = 1 \nOther=x\n\n\n[Debug]\n; note\n"},
+      {"Windows line ends", "[Farsk]\r\nLeft=1\r\n[Debug]\r\nTop=2\r\n"},
+      {"mixed line ends", "[Farsk]\nLeft=1\r\n[Debug]\r\nTop=2\n"},
+      {"no line end at the end", "[Farsk]\nLeft=1"},
+      {"a lone carriage return at the end", "[Debug]\nTop=2\r"},
+      {"a key before any section, and a section twice", "Left=9\n[Farsk]\nTop=1\n[Farsk]\nLeft=2\n[Debug]"},
+      {"a section header without its bracket", "[Farsk\nLeft=1\n[Debug]  \nTop=3\n"},
+  };
+  for (const auto& [name, text] : files) {
+    SCOPED_TRACE(name);
+    TempFolder one, all;
+    for (const TempFolder* folder : {&one, &all}) {
+      if (text != "@none") WriteText(*folder / "test.ini", text);
+    }
+    for (const platform::ProfileEntry& key : keys) WriteProfileString(key.Section, key.Key, key.Value, one / "test.ini");
+    platform::WriteProfileStrings(keys, all / "test.ini");
+    EXPECT_EQ(ReadText(all / "test.ini"), ReadText(one / "test.ini"));
+  }
 }
 
 }  // namespace
