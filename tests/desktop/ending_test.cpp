@@ -81,6 +81,20 @@ TEST_F(Ending, SignalsThatAskItToEndTakeTheCloseBoxsPathInBothModes) {
   }
 }
 
+// With no cartridge the program sleeps until an event comes: the signal
+// wakes it.
+TEST_F(Ending, ASignalEndsAProgramThatWaitsWithNoGame) {
+  Program = std::make_unique<Farsk>(X->Display());
+  Program->Start({});
+  ASSERT_FALSE(FindWindow(X->Display(), "Farsk").empty()) << "no window titled Farsk appeared";
+  Sleep(1);
+  ASSERT_EQ(::kill(Program->Current().Pid(), SIGTERM), 0);
+  std::optional<int> code = Program->Current().Wait(15);
+  ASSERT_TRUE(code) << "the program did not end";
+  EXPECT_EQ(*code, 1);
+  EXPECT_NE(Settings().find("FrameRate=0\n"), std::string::npos) << "the settings were not written";
+}
+
 // Qt ends the program itself when the X server goes away (exit code 1); the
 // battery file and the settings are written on the way out all the same.
 TEST_F(Ending, ALostDisplayStillWritesTheBatteryFileAndTheSettings) {

@@ -28,6 +28,12 @@ using farsk_test::TempFolder;
 constexpr uint64_t Second = 1'000'000'000;
 constexpr size_t BootCount = 0x10;  // battery.nes counts its boots here
 
+// The byte of the file at `at`, or -1 when the file is missing or shorter.
+int ByteAt(const std::string& path, size_t at) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  return at < bytes.size() ? bytes[at] : -1;
+}
+
 uint64_t Now = 0;
 uint64_t TestClock() { return Now; }
 
@@ -76,7 +82,7 @@ TEST_F(BatteryWatch, RamThatChangedIsWrittenOnceItHasBeenQuietForTwoSeconds) {
   EXPECT_EQ(front::BatteryDue(), 2 * Second);
   At(2.1);
   ASSERT_TRUE(platform::EntryExists(Sav()));
-  EXPECT_EQ(ReadBytes(Sav())[BootCount], 1);
+  EXPECT_EQ(ByteAt(Sav(), BootCount), 1);
   EXPECT_EQ(front::BatteryDue(), 0u) << "nothing is due once the file holds the RAM";
 
   // A game that keeps writing its RAM is written only once it stops.
@@ -85,9 +91,9 @@ TEST_F(BatteryWatch, RamThatChangedIsWrittenOnceItHasBeenQuietForTwoSeconds) {
     At(3 + 0.5 * change);
   }
   At(14.4);
-  EXPECT_EQ(ReadBytes(Sav())[0x100], 0) << "written while the game was still changing it";
+  EXPECT_EQ(ByteAt(Sav(), 0x100), 0) << "written while the game was still changing it";
   At(14.6);
-  EXPECT_EQ(ReadBytes(Sav())[0x100], 20);
+  EXPECT_EQ(ByteAt(Sav(), 0x100), 20);
 
   // RAM that changes and changes back holds what the file holds: no write.
   const auto written = fs::last_write_time(Sav());
@@ -110,9 +116,9 @@ TEST_F(BatteryWatch, AFrameLooksAtTheRamAtMostTenTimesASecond) {
   At(2.55);  // not looked at: the change is seen at the next look
   At(2.6);
   At(4.58);
-  EXPECT_EQ(ReadBytes(Sav())[0x100], 0);
+  EXPECT_EQ(ByteAt(Sav(), 0x100), 0);
   At(4.7);
-  EXPECT_EQ(ReadBytes(Sav())[0x100], 1);
+  EXPECT_EQ(ByteAt(Sav(), 0x100), 1);
 }
 
 // A file that cannot be written is told of once; the watch then leaves it
@@ -141,7 +147,7 @@ TEST_F(BatteryWatch, EachStartIsWatchedFromWhatItsFileHolds) {
   ASSERT_EQ(nes::SaveRam[BootCount], 5);
   At(0);
   At(2.5);
-  EXPECT_EQ(ReadBytes(Sav())[BootCount], 5);
+  EXPECT_EQ(ByteAt(Sav(), BootCount), 5);
 
   fs::copy_file(folder / "Game.nes", folder / "Next.nes");
   nes::CloseCartridge();
@@ -149,7 +155,7 @@ TEST_F(BatteryWatch, EachStartIsWatchedFromWhatItsFileHolds) {
   emulator.Open(folder / "Next.nes");
   At(3);
   At(5.5);
-  EXPECT_EQ(ReadBytes(folder / "Next.sav")[BootCount], 1);
+  EXPECT_EQ(ByteAt(folder / "Next.sav", BootCount), 1);
   EXPECT_EQ(fs::last_write_time(Sav()), closed);
 }
 
@@ -174,7 +180,7 @@ TEST_F(BatteryWatch, PlayModeFramesAndAPausedGameWriteIt) {
     Now += 3 * Second;
     front::MainLoopStep(false);
     if (play) {
-      EXPECT_EQ(ReadBytes(Sav())[0x100], 7);
+      EXPECT_EQ(ByteAt(Sav(), 0x100), 7);
     } else {
       EXPECT_FALSE(platform::EntryExists(Sav()));
     }

@@ -190,25 +190,28 @@ TEST_F(Settings, KeyCodesOutsideTheKeyTableReadAsReleased) {
 
 // The settings at the end are one replacement of the file: a program killed
 // while it writes them leaves the old file or the new one, never a mix of
-// old and new keys. The folder is watched for files renamed into it.
+// old and new keys. The folder is watched for the temporary files made in
+// it, one for each replacement (each has a name of its own; renames to the
+// same name would be told of as one).
 TEST_F(Settings, SavingReplacesTheFileOnce) {
   WriteText(Ini(), "[Farsk]\nLeft=1\n");
   front::LoadSettings();
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, config.Path().c_str(), IN_MOVED_TO), 0);
+  ASSERT_GE(::inotify_add_watch(watch, config.Path().c_str(), IN_CREATE), 0);
   front::SaveSettings();
-  int renames = 0;
+  int replacements = 0;
   alignas(inotify_event) char events[16384];
   for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
     for (char* at = events; at < events + n;) {
       auto* event = reinterpret_cast<inotify_event*>(at);
-      if (event->len && std::string(event->name) == "Farsk.ini") ++renames;
+      const std::string name = event->len ? event->name : "";
+      if (name.rfind("Farsk.ini.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") ++replacements;
       at += sizeof(inotify_event) + event->len;
     }
   }
   ::close(watch);
-  EXPECT_EQ(renames, 1);
+  EXPECT_EQ(replacements, 1);
   const std::string text = ReadText(Ini());
   EXPECT_EQ(std::count(text.begin(), text.end(), '='), 21) << text;
   EXPECT_EQ(text.rfind("[Farsk]\nLeft=1\nFrameRate=0\nPad1 up=38\n", 0), 0u) << text;

@@ -39,6 +39,12 @@ constexpr size_t BootCount = 0x10;
 
 std::string Fixture(const char* name = "battery.nes") { return std::string(FARSK_CART_DIR) + "/" + name; }
 
+// The byte of the file at `at`, or -1 when the file is missing or shorter.
+int ByteAt(const std::string& path, size_t at) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  return at < bytes.size() ? bytes[at] : -1;
+}
+
 std::vector<uint8_t> Battery(uint8_t boots) {
   std::vector<uint8_t> ram(AreaSize);
   for (size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<uint8_t>(i * 3 + 7);
@@ -120,8 +126,8 @@ TEST_F(Saves, TwoCartridgesNamedAlikeKeepSavesOfTheirOwn) {
     }
     EXPECT_EQ(nes::WorkRam[0], 0x11);
     nes::CloseCartridge();
-    EXPECT_EQ(ReadBytes(nes::SaveFilePath(folder.Path(), first, "sav"))[BootCount], 2);
-    EXPECT_EQ(ReadBytes(nes::SaveFilePath(folder.Path(), second, "sav"))[BootCount], 1);
+    EXPECT_EQ(ByteAt(nes::SaveFilePath(folder.Path(), first, "sav"), BootCount), 2);
+    EXPECT_EQ(ByteAt(nes::SaveFilePath(folder.Path(), second, "sav"), BootCount), 1);
     EXPECT_TRUE(Reports().empty());
   }
 }
@@ -193,7 +199,7 @@ TEST_F(Saves, AnOlderSaveIsReadOnlyWhenItCanBeNoOtherCartridges) {
       EXPECT_TRUE(Reports().empty());
     }
     // Saved under the cartridge's own name; the old files as they were.
-    EXPECT_EQ(ReadBytes(folder / "Demo Vol. 1.sav")[BootCount], boots);
+    EXPECT_EQ(ByteAt(folder / "Demo Vol. 1.sav", BootCount), boots);
     EXPECT_EQ(ReadBytes(folder / "Demo Vol. 1.st").size(), 3 * AreaSize);
     EXPECT_EQ(StateOf(folder / "Demo Vol.sav"), oldBattery);
     EXPECT_EQ(StateOf(folder / "Demo Vol.st"), oldState);
