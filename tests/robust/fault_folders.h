@@ -47,11 +47,13 @@ class FaultFolder {
       return false;
     }
     if (::geteuid() == 0) return false;  // root writes regardless of the mode bits
-    return ::chmod(base_.Path().c_str(), 0555) == 0;
+    // As on a read-only disk, the files in it may not be written either (a
+    // writable file in a folder that is not is written in place).
+    return SetModes(0444) && ::chmod(base_.Path().c_str(), 0555) == 0;
   }
   bool MakeWritable() {
     if (mounted_) return ::mount(nullptr, base_.Path().c_str(), nullptr, MS_REMOUNT, nullptr) == 0;
-    return ::chmod(base_.Path().c_str(), 0700) == 0;
+    return ::chmod(base_.Path().c_str(), 0700) == 0 && SetModes(0644);
   }
 
   // Fills the rest of the file system with one file; true when it is full.
@@ -72,6 +74,15 @@ class FaultFolder {
   const std::string& WhyNot() const { return why_; }
 
  private:
+  // Gives every regular file in the folder the mode.
+  bool SetModes(mode_t mode) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base_.Path(), ec)) {
+      if (entry.is_regular_file() && !entry.is_symlink() && ::chmod(entry.path().c_str(), mode) != 0) return false;
+    }
+    return !ec;
+  }
+
   TempFolder base_;
   bool mounted_ = false;
   std::string why_;
