@@ -36,13 +36,19 @@ void MakeSnapshotFolder() {
   if (!FolderExists(SnapshotFolder())) platform::CreateFolder(SnapshotFolder());
 }
 
+namespace {
+
+// Named after the cartridge as its saves are; no name before a cartridge
+// was loaded. After a cartridge is freed its name still applies.
+std::string ScreenshotPath(unsigned long n) {
+  return SnapshotFolder() + nes::SaveFileBase(nes::RomFileName) + "_ss" + std::to_string(n) + ".bmp";
+}
+
+}  // namespace
+
 std::string NextScreenshotPath() {
-  // Named after the cartridge as its saves are; no name before a cartridge
-  // was loaded. After a cartridge is freed its name still applies.
-  std::string prefix = SnapshotFolder() + nes::SaveFileBase(nes::RomFileName) + "_ss";
   for (unsigned long n = 1;; ++n) {
-    std::string path = prefix + std::to_string(n) + ".bmp";
-    if (!platform::EntryExists(path)) return path;
+    if (!platform::EntryExists(ScreenshotPath(n))) return ScreenshotPath(n);
   }
 }
 
@@ -57,8 +63,9 @@ void SaveScreenshot() {
   folder.pop_back();
   if (platform::IsLink(folder)) throw platform::IoError(folder, platform::LinkToFolderRefused);
   const std::vector<uint8_t> bytes = nes_ppu::FrameBuffer->BmpBytes();
-  for (std::string path = NextScreenshotPath();; path = NextScreenshotPath()) {
-    if (platform::WriteFileNew(path, bytes.data(), bytes.size())) return;
+  for (unsigned long n = 1;; ++n) {
+    const std::string path = ScreenshotPath(n);
+    if (!platform::EntryExists(path) && platform::WriteFileNew(path, bytes.data(), bytes.size())) return;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include "platform/window.h"
 
@@ -16,6 +17,9 @@ constexpr int Signals[] = {SIGTERM, SIGHUP, SIGINT};
 volatile sig_atomic_t Arrived = 0;
 int Pipe[2] = {-1, -1};
 Window* Target = nullptr;
+// Which of the signals have the handler (one that was ignored when the
+// program started, as nohup ignores SIGHUP, stays ignored).
+bool Handled[std::size(Signals)] = {};
 
 void Noted(int) {
   const int saved = errno;
@@ -38,12 +42,20 @@ void CloseOnEndSignals(Window* window) {
     if (Pipe[0] < 0 && ::pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) != 0) Pipe[0] = Pipe[1] = -1;
     action.sa_handler = Noted;
     action.sa_flags = SA_RESTART;
-  } else {
-    action.sa_handler = SIG_DFL;
-    Arrived = 0;
+    for (size_t i = 0; i < std::size(Signals); ++i) {
+      struct sigaction now {};
+      if (Handled[i] || (::sigaction(Signals[i], nullptr, &now) == 0 && now.sa_handler == SIG_IGN)) continue;
+      Handled[i] = ::sigaction(Signals[i], &action, nullptr) == 0;
+    }
+    return;
   }
-  for (int signal : Signals) ::sigaction(signal, &action, nullptr);
-  if (!window) DrainEndSignals();
+  action.sa_handler = SIG_DFL;
+  for (size_t i = 0; i < std::size(Signals); ++i) {
+    if (Handled[i]) ::sigaction(Signals[i], &action, nullptr);
+    Handled[i] = false;
+  }
+  Arrived = 0;
+  DrainEndSignals();
 }
 
 int EndSignalFd() { return Target ? Pipe[0] : -1; }

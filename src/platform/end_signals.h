@@ -11,8 +11,10 @@ namespace platform {
 
 struct Window;
 
-// From now on those signals close `window`; nullptr: they take their
-// default action again (the process ends at once).
+// From now on those signals close `window`, except one that is ignored
+// already (as nohup ignores SIGHUP), which stays ignored; nullptr: those
+// that closed it take their default action again (the process ends at
+// once).
 void CloseOnEndSignals(Window* window);
 // The pipe's end to watch for reading while the program waits for events,
 // or -1 when no window is closed by the signals.

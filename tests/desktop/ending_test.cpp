@@ -12,6 +12,14 @@
 namespace desktop {
 namespace {
 
+// Sends the signal to that process alone: a program already reaped has no
+// id, and kill() with none would signal every process.
+void Send(Process& process, int signal) {
+  const pid_t pid = process.Pid();
+  ASSERT_GT(pid, 0) << "the program has ended already";
+  ASSERT_EQ(::kill(pid, signal), 0);
+}
+
 class Ending : public ::testing::Test {
  protected:
   std::unique_ptr<Xvfb> X;
@@ -68,7 +76,7 @@ TEST_F(Ending, SignalsThatAskItToEndTakeTheCloseBoxsPathInBothModes) {
       StartGame("busy_battery.nes", playMode);
       if (HasFatalFailure()) return;
       ASSERT_FALSE(fs::exists(Program->Home / "Game.sav"));
-      ASSERT_EQ(::kill(Program->Current().Pid(), signal), 0);
+      Send(Program->Current(), signal);
       std::optional<int> code = Program->Current().Wait(15);
       ASSERT_TRUE(code) << "the program did not end";
       EXPECT_EQ(*code, 1) << "ended as by the close box; stderr: " << Program->Err();
@@ -88,11 +96,30 @@ TEST_F(Ending, ASignalEndsAProgramThatWaitsWithNoGame) {
   Program->Start({});
   ASSERT_FALSE(FindWindow(X->Display(), "Farsk").empty()) << "no window titled Farsk appeared";
   Sleep(1);
-  ASSERT_EQ(::kill(Program->Current().Pid(), SIGTERM), 0);
+  Send(Program->Current(), SIGTERM);
   std::optional<int> code = Program->Current().Wait(15);
   ASSERT_TRUE(code) << "the program did not end";
   EXPECT_EQ(*code, 1);
   EXPECT_NE(Settings().find("FrameRate=0\n"), std::string::npos) << "the settings were not written";
+}
+
+// A signal ignored when the program starts stays ignored: under nohup a
+// closed terminal (SIGHUP) does not end the game; SIGTERM still does.
+TEST_F(Ending, AHangupIgnoredAtStartStaysIgnored) {
+  Farsk home(X->Display());
+  fs::copy_file(std::string(FARSK_CART_DIR) + "/busy_battery.nes", home.Home / "Game.nes");
+  Process nohup({"nohup", FARSK_DESKTOP, home.Home / "Game.nes"}, home.Env, home.Home / "stdout.txt",
+                home.Home / "stderr.txt");
+  ASSERT_FALSE(FindWindow(X->Display(), "Farsk").empty()) << "no window titled Farsk appeared";
+  Sleep(1);
+  Send(nohup, SIGHUP);
+  Sleep(1);
+  EXPECT_TRUE(nohup.Running()) << "SIGHUP ended the program under nohup";
+  Send(nohup, SIGTERM);
+  std::optional<int> code = nohup.Wait(15);
+  ASSERT_TRUE(code) << "the program did not end";
+  EXPECT_EQ(*code, 1);
+  EXPECT_EQ(farsk_test::ReadBytes(home.Home / "Game.sav").size(), 32768u);
 }
 
 // Qt ends the program itself when the X server goes away (exit code 1); the
@@ -118,7 +145,7 @@ TEST_F(Ending, ALostDisplayStillWritesTheBatteryFileAndTheSettings) {
 TEST_F(Ending, PlayModeKeepsTheRamOfAGameKilledOutrightOnceItWasQuiet) {
   StartGame("frontend.nes", true);
   Sleep(2.5);
-  ASSERT_EQ(::kill(Program->Current().Pid(), SIGKILL), 0);
+  Send(Program->Current(), SIGKILL);
   Program->Current().Wait(15);
   std::vector<uint8_t> ram = Battery();
   ASSERT_EQ(ram.size(), 32768u) << "no battery file after the RAM was quiet";
@@ -127,7 +154,7 @@ TEST_F(Ending, PlayModeKeepsTheRamOfAGameKilledOutrightOnceItWasQuiet) {
 
   StartGame("busy_battery.nes", true);
   Sleep(2.5);
-  ASSERT_EQ(::kill(Program->Current().Pid(), SIGKILL), 0);
+  Send(Program->Current(), SIGKILL);
   Program->Current().Wait(15);
   EXPECT_FALSE(fs::exists(Program->Home / "Game.sav")) << "written while the game still changed it";
 }

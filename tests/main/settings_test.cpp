@@ -227,6 +227,7 @@ TEST_F(Settings, AnotherProgramHoldingTheLockDelaysSavingByAboutTwoSecondsInAll)
   ASSERT_EQ(::pipe(ready), 0);
   std::fflush(nullptr);
   const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
   if (holder == 0) {
     int fd = ::open(config.Path().c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) std::_Exit(1);
@@ -242,7 +243,7 @@ TEST_F(Settings, AnotherProgramHoldingTheLockDelaysSavingByAboutTwoSecondsInAll)
   const auto start = std::chrono::steady_clock::now();
   front::SaveSettings();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ::kill(holder, SIGKILL);
+  if (holder > 0) ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
   EXPECT_LT(seconds, 4.0) << "the end waited for each key";
   EXPECT_EQ(ReadText(Ini()), DefaultFile);
