@@ -4,6 +4,7 @@
 #include "main/front.h"
 #include "main/title_note.h"
 #include "main/windows.h"
+#include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "platform/window.h"
 #include "Vc6502/cpu.h"
@@ -19,9 +20,7 @@ namespace {
 // last extension; "" when none is loaded.
 std::string CartridgeName() {
   if (!nes::CartridgeLoaded()) return "";
-  const std::string& file = nes::RomFileName;
-  const size_t dot = file.rfind('.');
-  return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+  return nes::SaveFileBase(nes::RomFileName);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // shutdown (SIGTERM), a closed terminal (SIGHUP), Ctrl+C (SIGINT) and a
 // display that goes away all take the close box's path, in the plain
 // program and in play mode: the battery file with the game's bytes, the
-// settings, exit code 1. In play mode a game killed outright (SIGKILL)
+// settings, the close box's exit code (1; 0 in play mode). In play mode a game killed outright (SIGKILL)
 // keeps its battery RAM once that had been quiet for two seconds. The real
 // program under a private Xvfb.
 #include <csignal>
@@ -45,8 +45,9 @@ class Ending : public ::testing::Test {
     fs::copy_file(std::string(FARSK_CART_DIR) + "/" + cartridge, Program->Home / "Game.nes");
     const std::string game = Program->Home / "Game.nes";
     Program->Start(playMode ? std::vector<std::string>{game} : std::vector<std::string>{});
-    const std::string window = FindWindow(X->Display(), "Farsk");
-    ASSERT_FALSE(window.empty()) << "no window titled Farsk appeared; stderr: " << Program->Err();
+    const std::string title = playMode ? "Game - Farsk" : "Farsk";
+    const std::string window = FindWindow(X->Display(), title);
+    ASSERT_FALSE(window.empty()) << "no window titled " << title << " appeared; stderr: " << Program->Err();
     if (!playMode) {
       Xdo("windowfocus --sync " + window);
       Xdo("mousemove --window " + window + " 15 10 click 1");
@@ -79,7 +80,7 @@ TEST_F(Ending, SignalsThatAskItToEndTakeTheCloseBoxsPathInBothModes) {
       Send(Program->Current(), signal);
       std::optional<int> code = Program->Current().Wait(15);
       ASSERT_TRUE(code) << "the program did not end";
-      EXPECT_EQ(*code, 1) << "ended as by the close box; stderr: " << Program->Err();
+      EXPECT_EQ(*code, playMode ? 0 : 1) << "ended as by the close box; stderr: " << Program->Err();
       const std::vector<uint8_t> ram = Battery();
       ASSERT_EQ(ram.size(), 32768u) << "no battery file";
       EXPECT_EQ(ram[0], 1) << "the start the game counted";
@@ -110,7 +111,7 @@ TEST_F(Ending, AHangupIgnoredAtStartStaysIgnored) {
   fs::copy_file(std::string(FARSK_CART_DIR) + "/busy_battery.nes", home.Home / "Game.nes");
   Process nohup({"nohup", FARSK_DESKTOP, home.Home / "Game.nes"}, home.Env, home.Home / "stdout.txt",
                 home.Home / "stderr.txt");
-  ASSERT_FALSE(FindWindow(X->Display(), "Farsk").empty()) << "no window titled Farsk appeared";
+  ASSERT_FALSE(FindWindow(X->Display(), "Game - Farsk").empty()) << "no window titled Game - Farsk appeared";
   Sleep(1);
   Send(nohup, SIGHUP);
   Sleep(1);
@@ -118,7 +119,7 @@ TEST_F(Ending, AHangupIgnoredAtStartStaysIgnored) {
   Send(nohup, SIGTERM);
   std::optional<int> code = nohup.Wait(15);
   ASSERT_TRUE(code) << "the program did not end";
-  EXPECT_EQ(*code, 1);
+  EXPECT_EQ(*code, 0) << "play mode's normal end";
   EXPECT_EQ(farsk_test::ReadBytes(home.Home / "Game.sav").size(), 32768u);
 }
 
