@@ -203,7 +203,7 @@ TEST(Shutdown, ASignalWhileABoxIsOpenEndsTheProgramOnce) {
             // a moment later (the signal is handled in the box's own loop).
             auto* timer = new QTimer;
             timer->setInterval(5);
-            QObject::connect(timer, &QTimer::timeout, [timer, boxes] {
+            QObject::connect(timer, &QTimer::timeout, [boxes] {
               for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (!box || !box->isVisible() || box->property("seen").toBool()) continue;
