@@ -1,6 +1,8 @@
 // Arbitrary bytes as the settings file: read at start-up, written back at
-// exit, and read again. What was read must survive the round trip, and a
-// second save of the saved file must not change it.
+// exit, and read again. What was read must survive the round trip, a second
+// save of the saved file must not change it, and the save (all keys in one
+// replacement of the file) must give the very bytes that writing its 21
+// keys one after the other gives.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,25 @@ std::string ReadAll(const std::string& path) {
   return text;
 }
 
+// The settings as SaveSettings writes them, one key at a time, into the
+// profile file `name`.
+void SaveKeyByKey(const Snapshot& s, const std::string& name) {
+  static const char* const Buttons[8] = {"up", "down", "left", "right", "A", "B", "start", "select"};
+  auto write = [&name](const char* section, const std::string& key, int value) {
+    platform::WriteProfileString(section, key, std::to_string(value), name);
+  };
+  write("Farsk", "FrameRate", 0);
+  for (int pad = 0; pad < 2; ++pad) {
+    for (int button = 0; button < 8; ++button) {
+      write("Farsk", "Pad" + std::to_string(pad + 1) + " " + Buttons[button], s.Keys[pad][button]);
+    }
+  }
+  write("Farsk", "Left", s.Positions[0]);
+  write("Farsk", "Top", s.Positions[1]);
+  write("Debug", "Left", s.Positions[2]);
+  write("Debug", "Top", s.Positions[3]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -61,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The joypads index the key-state table with the codes just read.
   input::PollJoypads();
 
+  const std::string each = platform::ProfilePath("each.ini");
+  farsk_fuzz::WriteFileOrDie(each, data, size);
+  SaveKeyByKey(read, "each.ini");
   front::SaveSettings();
   std::string saved = ReadAll(ini);
+  if (saved != ReadAll(each)) farsk_fuzz::Fail("the settings saved at once differ from the keys written one by one");
   if (!(Load() == read)) farsk_fuzz::Fail("a saved setting reads back differently");
   front::SaveSettings();
   if (ReadAll(ini) != saved) farsk_fuzz::Fail("saving the saved settings changed the file");

@@ -47,13 +47,8 @@ struct Lines {
 
 // The file's lines; a missing file has none. Raises IoError when there is
 // a file that cannot be read (or something else in its place).
-Lines ReadLines(const std::string& path) {
+Lines ParseLines(const std::string& content) {
   Lines lines;
-  std::unique_ptr<File> file = File::OpenIfExists(path);
-  if (!file) return lines;
-  std::vector<uint8_t> bytes = file->ReadToEnd();
-  file->Close();
-  const std::string content(bytes.begin(), bytes.end());
   size_t start = 0;
   while (start < content.size()) {
     size_t end = content.find('\n', start);
@@ -68,6 +63,20 @@ Lines ReadLines(const std::string& path) {
     start = end + 1;
   }
   return lines;
+}
+
+Lines ReadLines(const std::string& path) {
+  std::unique_ptr<File> file = File::OpenIfExists(path);
+  if (!file) return {};
+  std::vector<uint8_t> bytes = file->ReadToEnd();
+  file->Close();
+  return ParseLines(std::string(bytes.begin(), bytes.end()));
+}
+
+std::string JoinLines(const Lines& lines) {
+  std::string content;
+  for (size_t i = 0; i < lines.Text.size(); ++i) content += lines.Text[i] + lines.Ends[i];
+  return content;
 }
 
 // A section header's name, or false when the line is not one.
@@ -139,8 +148,7 @@ class FolderLock {
   int fd_ = -1;
 };
 
-// Sets the key's value in the lines, as one write of it to the file would:
-// the lines read back from the file written afterwards are these.
+// Sets the key's value in the lines, as one write of it to the file does.
 void SetKey(Lines& lines, const std::string& section, const std::string& key, const std::string& value) {
   const std::string newEnd = lines.Crlf ? "\r\n" : "\n";
   // A last line without a line end gets one before anything follows it. A
@@ -241,10 +249,15 @@ void WriteProfileStrings(const std::vector<ProfileEntry>& entries, const std::st
   FolderLock lock(FolderPart(path));
   // A file that cannot be read is not replaced: that would lose what it
   // holds. The error names it.
-  Lines lines = ReadLines(path);
-  for (const ProfileEntry& entry : entries) SetKey(lines, entry.Section, entry.Key, entry.Value);
-  std::string content;
-  for (size_t i = 0; i < lines.Text.size(); ++i) content += lines.Text[i] + lines.Ends[i];
+  // Each key is set in the lines that reading the file written for the
+  // key before would give (a completed last line may read back with other
+  // line ends), so that the bytes are those of writing them one by one.
+  std::string content = JoinLines(ReadLines(path));
+  for (const ProfileEntry& entry : entries) {
+    Lines lines = ParseLines(content);
+    SetKey(lines, entry.Section, entry.Key, entry.Value);
+    content = JoinLines(lines);
+  }
   WriteFileReplacing(path, content.data(), content.size());
 }
 

@@ -142,6 +142,7 @@ TEST_F(Profile, KeysWrittenTogetherGiveTheBytesOfWritingThemOneByOne) {
       {"mixed line ends", "[Farsk]\nLeft=1\r\n[Debug]\r\nTop=2\n"},
       {"no line end at the end", "[Farsk]\nLeft=1"},
       {"a lone carriage return at the end", "[Debug]\nTop=2\r"},
+      {"two carriage returns ending the only line", "; only a comment\r\r"},
       {"a key before any section, and a section twice", "Left=9\n[Farsk]\nTop=1\n[Farsk]\nLeft=2\n[Debug]"},
       {"a section header without its bracket", "[Farsk\nLeft=1\n[Debug]  \nTop=3\n"},
   };
