@@ -4,8 +4,8 @@
 // file of another name, a link to nothing, a FIFO, a folder, a link to a
 // FIFO of another name, a link to a file of the save's own name, a link to
 // a FIFO of its own name), and the screenshot taken meanwhile (bit 4: the
-// snapshot folder is a link to a folder elsewhere; bit 5: play mode); the
-// rest is the file's contents. Beside the cartridge, links named as the
+// snapshot folder is a link to a folder elsewhere); the rest is the file's
+// contents. Beside the cartridge, links named as the
 // temporary files of the two files once were point to a file of the user;
 // in the snapshot folder, links at the screenshots' first names point to a
 // file of the user and to nothing.
@@ -30,7 +30,6 @@
 #include <string>
 
 #include "fuzz_common.h"
-#include "main/front.h"
 #include "main/screenshot.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
@@ -130,7 +129,6 @@ Pump* Backend = nullptr;
 std::string Folder, Rom, Kept, Victim;
 std::vector<uint8_t> VictimBytes;
 bool LinkedSnapshots = false;
-bool ShotInPlayMode = false;
 
 // The state of the user's file and of the links planted in the snapshot
 // folder, as they must stay.
@@ -148,8 +146,7 @@ std::string Planted;
 
 // F5 in the middle of the game: a new file at a free name of the snapshot
 // folder itself. Nothing goes through a link, nothing lands in the folder
-// a link in the snapshot folder's place names, and the plain program never
-// raises; play mode raises for the linked folder only.
+// a link in the snapshot folder's place names, and nothing is raised.
 void TakeScreenshot() {
   const std::string real = Folder + "program/snapshots", moved = Folder + "program/real-snapshots";
   if (LinkedSnapshots) {
@@ -157,18 +154,12 @@ void TakeScreenshot() {
       farsk_fuzz::Fail("linking the snapshot folder");
     }
   }
-  front::PlayMode = ShotInPlayMode;
-  bool raised = false;
   try {
     front::TakeScreenshot();
-  } catch (const platform::IoError& e) {
-    raised = true;
-    if (!ShotInPlayMode) farsk_fuzz::Fail("the plain program raised for a screenshot");
-    if (!LinkedSnapshots || e.Reason() != platform::LinkToFolderRefused) farsk_fuzz::Fail("a screenshot failed");
+  } catch (const platform::IoError&) {
+    farsk_fuzz::Fail("the plain program raised for a screenshot");
   }
-  front::PlayMode = false;
   if (LinkedSnapshots) {
-    if (ShotInPlayMode != raised) farsk_fuzz::Fail("play mode did not tell of the linked snapshot folder");
     if (::unlink(real.c_str()) != 0 || ::rename(moved.c_str(), real.c_str()) != 0) farsk_fuzz::Fail("unlinking");
     if (!platform::FolderNames(Folder + "elsewhere").empty()) farsk_fuzz::Fail("a screenshot went through the linked folder");
   } else {
@@ -265,7 +256,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool battery = data[0] & 1;
   FileKind = static_cast<Kind>(((data[0] >> 1) & 7) % static_cast<int>(Kind::Count));
   LinkedSnapshots = data[0] & 0x10;
-  ShotInPlayMode = data[0] & 0x20;
   Contents = data + 1;
   Length = size - 1;
   SaveName = battery ? "Game.sav" : "Game.st";

@@ -76,9 +76,8 @@ void TakeScreenshot() {
   try {
     SaveScreenshot();
   } catch (const platform::IoError&) {
-    // The plain program says nothing of a screenshot it could not write;
-    // play mode tells the player as it tells of any file.
-    if (PlayMode) throw;
+    // The plain program says nothing of a screenshot it could not write
+    // (play mode's screenshots are its PNG files, which tell of a failure).
   }
 }
 
@@ -108,9 +107,7 @@ std::string PlayScreenshotFolder() { return platform::PicturesFolder() + "/Farsk
 
 
 std::string PlayScreenshotBase() {
-  const std::string& name = nes::RomFileName;
-  const size_t dot = name.rfind('.');
-  const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string base = nes::SaveFileBase(nes::RomFileName);
   return base.empty() ? "Farsk" : base;
 }
 

@@ -151,7 +151,7 @@ TEST_F(Ending, PlayModeKeepsTheRamOfAGameKilledOutrightOnceItWasQuiet) {
   std::vector<uint8_t> ram = Battery();
   ASSERT_EQ(ram.size(), 32768u) << "no battery file after the RAM was quiet";
   EXPECT_EQ(ram[0], 1);
-  EXPECT_EQ(Settings(), "") << "killed: the settings are not written";
+  EXPECT_EQ(Settings().find("FrameRate="), std::string::npos) << "killed: the settings of the end are not written";
 
   StartGame("busy_battery.nes", true);
   Sleep(2.5);

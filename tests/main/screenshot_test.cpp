@@ -155,42 +155,22 @@ TEST_F(Screenshots, ANameTakenByALinkIsPassedOverAndNothingIsWrittenThroughIt) {
 }
 
 // A link in the snapshot folder's place would send screenshots elsewhere:
-// nothing is written there. The plain program says nothing; play mode
-// tells of it as of any file it could not write.
+// nothing is written there, and the plain program says nothing.
 TEST_F(Screenshots, ALinkInTheFoldersPlaceIsNotWrittenThrough) {
   TempFolder elsewhere;
   std::filesystem::create_symlink(elsewhere.Path(), Snapshots());
   EXPECT_NO_THROW(front::TakeScreenshot());
-  front::PlayMode = true;
-  try {
-    front::TakeScreenshot();
-    ADD_FAILURE() << "play mode raised no error";
-  } catch (const platform::IoError& e) {
-    EXPECT_EQ(e.File(), Snapshots());
-    EXPECT_EQ(e.Reason(), platform::LinkToFolderRefused);
-  }
-  front::PlayMode = false;
   EXPECT_EQ(FileNames(elsewhere.Path()), std::vector<std::string>{});
 }
 
-// A full disk leaves no cut-short file behind; play mode says why.
-TEST_F(Screenshots, AFullDiskLeavesNoFileAndPlayModeSaysWhy) {
+// A full disk leaves no cut-short file behind, and nothing is said.
+TEST_F(Screenshots, AFullDiskLeavesNoFile) {
   farsk_test::FaultFolder disk(256);
   if (!disk.Mounted()) GTEST_SKIP() << "no full disk can be made: " << disk.WhyNotMounted();
   front::SetProgramFolder(disk.Path());
   front::MakeSnapshotFolder();
   ASSERT_TRUE(disk.Fill("filler"));
   EXPECT_NO_THROW(front::TakeScreenshot());
-  EXPECT_EQ(FileNames(disk / "snapshots"), std::vector<std::string>{});
-  front::PlayMode = true;
-  try {
-    front::TakeScreenshot();
-    ADD_FAILURE() << "play mode raised no error";
-  } catch (const platform::IoError& e) {
-    EXPECT_EQ(e.File(), disk / "snapshots/Zelda_ss1.bmp");
-    EXPECT_EQ(e.Reason(), std::strerror(ENOSPC));
-  }
-  front::PlayMode = false;
   EXPECT_EQ(FileNames(disk / "snapshots"), std::vector<std::string>{});
 }
 
