@@ -38,10 +38,14 @@ void MakeSnapshotFolder() {
 
 namespace {
 
-// Named after the cartridge as its saves are; no name before a cartridge
-// was loaded. After a cartridge is freed its name still applies.
+// Named after the cartridge up to its first "." (nothing without one, or
+// before a cartridge was loaded); after a cartridge is freed its name still
+// applies. Two cartridges that share that part share the numbering, which
+// loses nothing: each screenshot takes the first free number.
 std::string ScreenshotPath(unsigned long n) {
-  return SnapshotFolder() + nes::SaveFileBase(nes::RomFileName) + "_ss" + std::to_string(n) + ".bmp";
+  const size_t dot = nes::RomFileName.find('.');
+  const std::string base = dot == std::string::npos ? std::string() : nes::RomFileName.substr(0, dot);
+  return SnapshotFolder() + base + "_ss" + std::to_string(n) + ".bmp";
 }
 
 }  // namespace

@@ -104,12 +104,11 @@ TEST_F(Screenshots, EachShotTakesTheLowestFreeNumber) {
   for (const std::string& name : FileNames(Snapshots())) EXPECT_EQ(std::filesystem::file_size(Snapshots() + "/" + name), 77878u);
 }
 
-// Named as the cartridge's saves are: the whole name before its extension.
-TEST_F(Screenshots, TheBaseIsTheCartridgeNameBeforeItsExtension) {
+TEST_F(Screenshots, TheBaseIsTheCartridgeNameUpToItsFirstDot) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Super Mario Bros. (E).nes", "Super Mario Bros. (E)_ss1.bmp"},
-      {"a.b.nes", "a.b_ss1.bmp"},
-      {"noext", "noext_ss1.bmp"},
+      {"Super Mario Bros. (E).nes", "Super Mario Bros_ss1.bmp"},
+      {"a.b.nes", "a_ss1.bmp"},
+      {"noext", "_ss1.bmp"},
       {"", "_ss1.bmp"},  // no cartridge loaded yet
   };
   front::MakeSnapshotFolder();
