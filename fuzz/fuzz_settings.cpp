@@ -30,7 +30,7 @@ Snapshot Load() {
   front::LoadSettings();
   front::LoadKeyBindings();
   Snapshot s{{front::MainLeft, front::MainTop, front::DebugLeft, front::DebugTop}, {}};
-  std::memcpy(s.Keys, input::PadKeys, sizeof s.Keys);
+  std::memcpy(s.Keys, input::PadKeys.data(), sizeof s.Keys);
   return s;
 }
 

@@ -80,9 +80,9 @@ platform::WavOutput* NewWavOutput(std::string& error) {
 #endif
 }
 
-// The runner's stand-in for a person at the keyboard: between frames it
-// holds the pad-1 keys that --press asks for, and it ends the run after the
-// requested number of frames by stopping the emulation.
+// The runner's stand-in for a person at the keyboard: in each frame's pump
+// it sets the pad-1 buttons that --press asks for in that frame, and it ends
+// the run after the requested number of frames by stopping the emulation.
 class RunnerBackend : public platform::HeadlessBackend {
  public:
   // Nothing reads the presented frames (a screenshot is taken from the
@@ -94,24 +94,24 @@ class RunnerBackend : public platform::HeadlessBackend {
   uint64_t FirstFrame = 0;
 
   // Called before the first frame and from every frame's message pump.
+  // Frames count from 1, the first frame's line 240; the pump runs right
+  // after that line's poll, so frame N's buttons are what the program reads
+  // from its vertical blank on, as if they were keys held since frame N - 1.
   void ProcessEvents() override {
     if (!Options) return;  // no run in progress
     uint64_t frame = nes_ppu::FrameNumber - FirstFrame;
     if (frame == SeenFrame && frame != 0) return;
     SeenFrame = frame;
-    HoldKeys(frame + 1);
+    if (frame > 0) input::SetButtons(0, Pressed(frame));
     if (Options->Frames && frame >= *Options->Frames) nes::Running = 0;
   }
 
-  void HoldKeys(uint64_t frame) {
+  uint8_t Pressed(uint64_t frame) const {
     uint8_t buttons = 0;
     for (const PressRange& r : Options->Presses) {
       if (frame >= r.FirstFrame && frame <= r.LastFrame) buttons |= r.Buttons;
     }
-    // Console bit order A, B, Select, Start, Up, Down, Left, Right.
-    static constexpr input::PadButton Order[8] = {input::PadA,  input::PadB,    input::PadSelect, input::PadStart,
-                                                  input::PadUp, input::PadDown, input::PadLeft,   input::PadRight};
-    for (int bit = 0; bit < 8; ++bit) platform::SetKeyDown(input::PadKeys[0][Order[bit]], (buttons >> bit) & 1);
+    return buttons;
   }
 };
 

@@ -9,51 +9,44 @@ namespace input {
 uint8_t PadState[2];
 uint8_t PadShift[2];
 
-const int DefaultPadKeys[2][8] = {
-    {38, 40, 37, 39, 78, 77, 13, 32},  // arrows, N, M, Enter, Space
-    {69, 88, 83, 68, 71, 72, 84, 89},  // E, X, S, D, G, H, T, Y
-};
-int PadKeys[2][8] = {
-    {38, 40, 37, 39, 78, 77, 13, 32},
-    {69, 88, 83, 68, 71, 72, 84, 89},
-};
+const PadKeyTable DefaultPadKeys = {{
+    // A, B, Select, Start, Up, Down, Left, Right
+    {{78, 77, 32, 13, 38, 40, 37, 39}},  // N, M, Space, Enter and the arrows
+    {{71, 72, 89, 84, 69, 88, 83, 68}},  // G, H, Y, T, E, X, S, D
+}};
+PadKeyTable PadKeys = DefaultPadKeys;
 
 bool PadTwoKeys = false;
 bool KeepTaps = false;
 
 namespace {
-// The console's bit order: A, B, Select, Start, Up, Down, Left, Right.
-constexpr PadButton BitButton[8] = {PadA, PadB, PadSelect, PadStart, PadUp, PadDown, PadLeft, PadRight};
 
-bool KeyDown(int key) {
-  uint16_t state = platform::GetKeyState(key);
-  return state == 0xFF80 || state == 0xFF81;
-}
+// Down while bit 15 of the key state is set, whatever the toggle bit says.
+bool KeyDown(int key) { return (platform::GetKeyState(key) & 0x8000) != 0; }
 
 uint8_t KeyButtons(int pad) {
   uint8_t state = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    const int key = PadKeys[pad][BitButton[bit]];
-    if (KeyDown(key) || (KeepTaps && platform::KeyWentDown(key))) state |= static_cast<uint8_t>(1 << bit);
+  for (int bit = ButtonCount - 1; bit >= 0; --bit) {
+    const int key = PadKeys[pad][bit];
+    if (KeyDown(key) || (KeepTaps && platform::KeyWentDown(key))) state |= Bit(static_cast<Button>(bit));
   }
   return state;
 }
+
 }  // namespace
 
-// Pad 1 from its keys and from the first gamepad: a button counts as
-// pressed when its key or its gamepad button is down. Pad 2 comes from the
-// second gamepad, and from its keys in play mode; without either it stays
-// as it is.
+void SetButtons(int pad, uint8_t bits) { PadState[pad] = bits; }
+
 void PollJoypads() {
-  uint8_t state = KeyButtons(0);
+  uint8_t one = KeyButtons(0);
   const platform::GamepadSource* gamepads = platform::CurrentGamepads();
-  if (gamepads) {
-    state |= gamepads->Buttons(0);
-    PadState[1] = gamepads->Buttons(1);
+  if (gamepads) one |= gamepads->Buttons(0);
+  if (gamepads || PadTwoKeys) {
+    const uint8_t two = gamepads ? gamepads->Buttons(1) : 0;
+    SetButtons(1, PadTwoKeys ? static_cast<uint8_t>(two | KeyButtons(1)) : two);
   }
-  if (PadTwoKeys) PadState[1] = static_cast<uint8_t>((gamepads ? PadState[1] : 0) | KeyButtons(1));
   if (KeepTaps) platform::ForgetKeyPresses();
-  PadState[0] = state;
+  SetButtons(0, one);
 }
 
 uint8_t ReadPad(int pad) {

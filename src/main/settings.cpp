@@ -26,12 +26,18 @@ constexpr const char* PlaySection = "Play";
 // times the picture, and more than any screen) is taken as it is.
 constexpr int LargestPictureArea = 1 << 14;
 
-// The key names of the pad buttons, in the order of input::PadButton.
-constexpr const char* const ButtonNames[8] = {"up", "down", "left", "right", "A", "B", "start", "select"};
+// The pad keys in the settings file's own order, the order in which they
+// are read and written: "Pad1 up" first, "Pad2 select" last.
+struct SettingsKey {
+  const char* Name;
+  input::Button Button;
+};
+constexpr SettingsKey SettingsKeyOrder[input::ButtonCount] = {
+    {"up", input::ButtonUp},  {"down", input::ButtonDown}, {"left", input::ButtonLeft},   {"right", input::ButtonRight},
+    {"A", input::ButtonA},    {"B", input::ButtonB},       {"start", input::ButtonStart}, {"select", input::ButtonSelect},
+};
 
-std::string PadKeyName(int pad, int button) {
-  return "Pad" + std::to_string(pad + 1) + " " + ButtonNames[button];
-}
+std::string PadKeyName(int pad, const SettingsKey& key) { return "Pad" + std::to_string(pad + 1) + " " + key.Name; }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -158,8 +164,8 @@ void LoadSettings() {
 
 void LoadKeyBindings() {
   for (int pad = 0; pad < 2; ++pad) {
-    for (int button = 0; button < 8; ++button) {
-      input::PadKeys[pad][button] = ReadInt(MainSection, PadKeyName(pad, button), input::DefaultPadKeys[pad][button]);
+    for (const SettingsKey& key : SettingsKeyOrder) {
+      input::PadKeys[pad][key.Button] = ReadInt(MainSection, PadKeyName(pad, key), input::DefaultPadKeys[pad][key.Button]);
     }
   }
 }
@@ -167,7 +173,7 @@ void LoadKeyBindings() {
 void SaveKeyBindings() {
   WriteInt(MainSection, "FrameRate", 0);
   for (int pad = 0; pad < 2; ++pad) {
-    for (int button = 0; button < 8; ++button) WriteInt(MainSection, PadKeyName(pad, button), input::PadKeys[pad][button]);
+    for (const SettingsKey& key : SettingsKeyOrder) WriteInt(MainSection, PadKeyName(pad, key), input::PadKeys[pad][key.Button]);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "nes/power_on.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "input/joypad.h"
 #include "nes/cartridge.h"
@@ -132,7 +131,7 @@ void SoundPowerOn() {
 void InputPowerOn() {
   Zero(input::PadState);
   Zero(input::PadShift);
-  std::memcpy(input::PadKeys, input::DefaultPadKeys, sizeof input::PadKeys);
+  input::PadKeys = input::DefaultPadKeys;
   input::PadTwoKeys = false;
   input::KeepTaps = false;
 }

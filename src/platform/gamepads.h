@@ -7,10 +7,6 @@
 
 namespace platform {
 
-// Bits of the buttons in the console's order.
-constexpr uint8_t PadBitA = 0x01, PadBitB = 0x02, PadBitSelect = 0x04, PadBitStart = 0x08, PadBitUp = 0x10,
-                  PadBitDown = 0x20, PadBitLeft = 0x40, PadBitRight = 0x80;
-
 class GamepadSource {
  public:
   virtual ~GamepadSource() = default;
@@ -18,7 +14,8 @@ class GamepadSource {
   // plugged in or out); never waits.
   virtual void ProcessEvents() = 0;
   // The buttons held on the gamepad that drives pad 0 or 1, as of the last
-  // ProcessEvents; 0 when no gamepad drives it.
+  // ProcessEvents, as bits of the joypads' own order (input::Button: A, B,
+  // Select, Start, Up, Down, Left, Right); 0 when no gamepad drives it.
   virtual uint8_t Buttons(int pad) const = 0;
 };
 

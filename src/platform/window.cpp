@@ -99,10 +99,24 @@ void DestroyWindow(Window* window) {
   std::erase_if(Windows, [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
 }
 
+namespace {
+
+// A message on its way to its window, sent or taken from the queue: a key
+// message updates the key-state table and the loss of the focus lets go of
+// every key, whether or not the window is still there; then the window's
+// procedure (or the default processing) has it.
+intptr_t Deliver(Window* target, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == MsgKeyDown || message == MsgKeyUp) SetKeyDown(static_cast<int>(wParam), message == MsgKeyDown);
+  if (message == MsgKillFocus) ReleaseAllKeys();
+  if (!IsWindow(target)) return 0;
+  if (!target->Proc) return DefWindowProc(target, message, wParam, lParam);
+  return target->Proc(target, message, wParam, lParam);
+}
+
+}  // namespace
+
 intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (!IsWindow(window)) return 0;
-  if (window->Proc) return window->Proc(window, message, wParam, lParam);
-  return DefWindowProc(window, message, wParam, lParam);
+  return Deliver(window, message, wParam, lParam);
 }
 
 void SetForegroundWindow(Window* window) {
@@ -370,15 +384,9 @@ bool PeekMessage(Msg& msg) {
 
 void TranslateMessage(const Msg&) {}
 
-intptr_t DispatchMessage(const Msg& msg) {
-  if (msg.Message == MsgKeyDown || msg.Message == MsgKeyUp) SetKeyDown(static_cast<int>(msg.WParam), msg.Message == MsgKeyDown);
-  if (msg.Message == MsgKillFocus) ReleaseAllKeys();
-  Window* target = msg.Target;
-  // The window may have been destroyed after the message was posted.
-  if (!IsWindow(target)) return 0;
-  if (!target->Proc) return DefWindowProc(target, msg.Message, msg.WParam, msg.LParam);
-  return target->Proc(target, msg.Message, msg.WParam, msg.LParam);
-}
+// A message whose window was destroyed after it was posted goes no further
+// than the key state.
+intptr_t DispatchMessage(const Msg& msg) { return Deliver(msg.Target, msg.Message, msg.WParam, msg.LParam); }
 
 size_t PendingMessages() { return Queue.size(); }
 void ClearMessages() { Queue.clear(); }

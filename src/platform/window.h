@@ -224,7 +224,9 @@ void SetMenuItemCaption(Window* window, int id, const std::string& caption);
 void SetMenu(Window* window, std::vector<MenuItem> menu);
 std::string GetMenuItemCaption(const Window* window, int id);
 intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-// Calls the window's procedure at once (default processing when it has none).
+// Calls the window's procedure at once (default processing when it has
+// none), without the queue; the key state follows a key message as it does
+// when DispatchMessage delivers one.
 intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
 bool IsWindow(const Window* window);
 void SetForegroundWindow(Window* window);
@@ -315,7 +317,9 @@ size_t PendingMessages();
 void ClearMessages();
 
 // Keyboard state by Windows virtual-key code, updated as key messages are
-// dispatched. The 16-bit state is $FF80/$FF81 while the key is down.
+// dispatched or sent. The 16-bit state is $FF80/$FF81 while the key is down
+// (bit 15, the down bit, set; bit 0 toggled by each fresh press), 0 or 1
+// while it is up.
 uint16_t GetKeyState(int virtualKey);
 void SetKeyDown(int virtualKey, bool down);
 void ReleaseAllKeys();

@@ -4,6 +4,7 @@
 // cartridge's own rules say.
 #include <gtest/gtest.h>
 
+#include "input/joypad.h"
 #include "nes/machine.h"
 #include "nes_ppu/fixture_support.h"
 #include "nes_ppu/sequencer.h"
@@ -19,7 +20,7 @@ class PadTwoHoldsA : public platform::GamepadSource {
   void ProcessEvents() override {}
   uint8_t Buttons(int pad) const override {
     const uint64_t frame = nes_ppu::FrameNumber - start_;
-    return pad == 1 && frame >= first_ && frame <= last_ ? platform::PadBitA : 0;
+    return pad == 1 && frame >= first_ && frame <= last_ ? input::Bit(input::ButtonA) : 0;
   }
 
  private:
@@ -37,7 +38,7 @@ Counts RunNmiPadRead(bool plain) {
   options.Rom = fixture::CartPath("nmi_pad_read");
   options.Frames = 250;
   if (plain) options.Instructions = uint64_t{1} << 40;
-  options.Presses = {{1, 200, platform::PadBitA}};
+  options.Presses = {{1, 200, input::Bit(input::ButtonA)}};
   const farsk_tools::RunResult result = farsk_tools::Run(options);
   platform::SetGamepads(nullptr);
   EXPECT_EQ(result.ExitCode, 0) << result.Error;

@@ -16,7 +16,6 @@
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
-#include "platform/gamepads.h"
 #include "platform/window.h"
 #include "snd/sound.h"
 #include "temp_folder.h"
@@ -348,8 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Loops, WaitLoop, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.Name); });
 
 // Frames through both run loops: at each frame's message pump the machine
-// is taken, and pad-1 buttons are held as the scenario says; pad 2's come
-// from a gamepad.
+// is taken, and the buttons of both pads are set as the scenario says.
 class FrameRun : public platform::HeadlessBackend {
  public:
   int Frames = 0;
@@ -357,22 +355,20 @@ class FrameRun : public platform::HeadlessBackend {
   std::function<uint8_t(int frame)> PadTwo;
   std::vector<Machine> Seen;
 
+  // The buttons chosen at the pump before (none at the first) are the
+  // frame's: the program reads them from its vertical blank on.
   void ProcessEvents() override {
+    input::SetButtons(0, nextOne_);
+    if (PadTwo) input::SetButtons(1, nextTwo_);
     Seen.push_back(Machine::Take());
     const int next = static_cast<int>(Seen.size());
-    Gamepad.Held = PadTwo ? PadTwo(next) : 0;
-    const uint8_t buttons = Buttons ? Buttons(next) : 0;
-    const input::PadButton order[8] = {input::PadA,  input::PadB,    input::PadSelect, input::PadStart,
-                                       input::PadUp, input::PadDown, input::PadLeft,   input::PadRight};
-    for (int bit = 0; bit < 8; ++bit) platform::SetKeyDown(input::PadKeys[0][order[bit]], (buttons >> bit) & 1);
+    nextOne_ = Buttons ? Buttons(next) : 0;
+    nextTwo_ = PadTwo ? PadTwo(next) : 0;
     if (next >= Frames) nes::Running = 0;
   }
 
-  struct PadTwoGamepad : platform::GamepadSource {
-    uint8_t Held = 0;
-    void ProcessEvents() override {}
-    uint8_t Buttons(int pad) const override { return pad == 1 ? Held : 0; }
-  } Gamepad;
+ private:
+  uint8_t nextOne_ = 0, nextTwo_ = 0;
 };
 
 struct Scenario {
@@ -380,7 +376,7 @@ struct Scenario {
   std::function<void()> Set;  // places the program and the machine it starts from
   std::function<uint8_t(int frame)> Buttons;
   std::function<void(const Machine& end)> Check;  // that the scenario did what it is about
-  std::function<uint8_t(int frame)> PadTwo = nullptr;  // buttons of a gamepad on pad 2
+  std::function<uint8_t(int frame)> PadTwo = nullptr;  // buttons on pad 2
 };
 
 std::vector<Machine> Run(const Machine& start, bool threaded, const Scenario& s, int frames) {
@@ -389,7 +385,6 @@ std::vector<Machine> Run(const Machine& start, bool threaded, const Scenario& s,
   run.Buttons = s.Buttons;
   run.PadTwo = s.PadTwo;
   platform::SetBackend(&run);
-  if (s.PadTwo) platform::SetGamepads(&run.Gamepad);
   start.Put();
   nes::Running = 1;
   if (threaded) {
@@ -397,8 +392,6 @@ std::vector<Machine> Run(const Machine& start, bool threaded, const Scenario& s,
   } else {
     Vc6502::CpuRunObserved(Cpu(), [](const Vc6502::CpuRegisters&, void*) { return true; }, nullptr);
   }
-  for (int bit = 0; bit < 8; ++bit) platform::SetKeyDown(input::PadKeys[0][bit], false);
-  platform::SetGamepads(nullptr);
   platform::SetBackend(nullptr);
   return run.Seen;
 }

@@ -40,11 +40,12 @@ constexpr int PlayfieldTop = 32;  // the bar covers lines 0-31
 // Frames after which the demo has set up its picture and runs its loop.
 constexpr uint64_t Settled = 8;
 
-// Pad-1 buttons held while the joypads are polled in frames First-Last.
+// A pad-1 button held in frames First-Last: the program reads it from the
+// vertical blank of frame First to that of frame Last.
 struct Hold {
   uint64_t First;
   uint64_t Last;
-  input::PadButton Button;
+  input::Button Button;
 };
 
 struct SoundWrite {
@@ -87,7 +88,6 @@ class DemoRun : public platform::HeadlessBackend {
     ASSERT_TRUE(nes::PrepareCartridge(DemoPath)) << DemoPath;
     first_ = nes_ppu::FrameNumber;
     Record.assign(Frames + 2, FrameRecord{});
-    HoldKeys(1);
     nes::Running = 1;
     Vc6502::CpuRunObserved(Vc6502::Cpu, &DemoRun::Observe, this);
     nes::Running = 0;
@@ -100,7 +100,7 @@ class DemoRun : public platform::HeadlessBackend {
     if (frame == seen_) return;
     seen_ = frame;
     std::copy(nes::SpriteMemory, nes::SpriteMemory + 256, Record[frame].Sprites.begin());
-    HoldKeys(frame + 1);
+    input::SetButtons(0, Held(frame));
     if (frame >= Frames) nes::Running = 0;
   }
 
@@ -121,12 +121,12 @@ class DemoRun : public platform::HeadlessBackend {
   uint64_t first_ = 0;
   uint64_t seen_ = ~uint64_t{0};
 
-  void HoldKeys(uint64_t pollFrame) {
-    bool down[8] = {};
+  uint8_t Held(uint64_t frame) const {
+    uint8_t bits = 0;
     for (const Hold& h : Holds) {
-      if (pollFrame >= h.First && pollFrame <= h.Last) down[h.Button] = true;
+      if (frame >= h.First && frame <= h.Last) bits |= input::Bit(h.Button);
     }
-    for (int b = 0; b < 8; ++b) platform::SetKeyDown(input::PadKeys[0][b], down[b]);
+    return bits;
   }
 
   // The address and value of a store about to execute, for the store
@@ -198,7 +198,7 @@ TEST(FarskDemo, BarStaysStillWhilePlayfieldScrolls) {
 TEST(FarskDemo, StartStopsAndRestartsTheScroll) {
   DemoRun run;
   run.Frames = 200;
-  run.Holds = {{60, 61, input::PadStart}, {120, 121, input::PadStart}};
+  run.Holds = {{60, 61, input::ButtonStart}, {120, 121, input::ButtonStart}};
   run.Go();
   const int stopped = run.At(70).FieldScroll;
   for (uint64_t f = 70; f < 120; ++f) ASSERT_EQ(run.At(f).FieldScroll, stopped) << "frame " << f;
@@ -210,18 +210,18 @@ TEST(FarskDemo, StartStopsAndRestartsTheScroll) {
 // coordinate stays put and its four sprites stay together.
 TEST(FarskDemo, PadMovesTheCharacter) {
   struct Case {
-    std::vector<input::PadButton> Buttons;
+    std::vector<input::Button> Buttons;
     int Byte;  // 0: Y, 3: X
     int Step;  // per frame held
   };
   const Case cases[] = {
-      {{input::PadRight}, 3, 1}, {{input::PadLeft}, 3, -1}, {{input::PadDown}, 0, 1},
-      {{input::PadUp}, 0, -1},   {{input::PadRight, input::PadB}, 3, 2}, {{input::PadUp, input::PadB}, 0, -2},
+      {{input::ButtonRight}, 3, 1}, {{input::ButtonLeft}, 3, -1}, {{input::ButtonDown}, 0, 1},
+      {{input::ButtonUp}, 0, -1},   {{input::ButtonRight, input::ButtonB}, 3, 2}, {{input::ButtonUp, input::ButtonB}, 0, -2},
   };
   for (const Case& c : cases) {
     DemoRun run;
     run.Frames = 170;
-    for (input::PadButton b : c.Buttons) run.Holds.push_back({100, 129, b});
+    for (input::Button b : c.Buttons) run.Holds.push_back({100, 129, b});
     run.Go();
     const int other = 3 - c.Byte;
     int before = run.SpriteByte(90, PlayerSprite, c.Byte);
@@ -239,8 +239,8 @@ TEST(FarskDemo, PadMovesTheCharacter) {
 TEST(FarskDemo, CharacterStaysInsideThePlayfield) {
   DemoRun run;
   run.Frames = 520;
-  run.Holds = {{10, 250, input::PadRight}, {10, 250, input::PadUp},
-               {260, 510, input::PadLeft}, {260, 510, input::PadDown}};
+  run.Holds = {{10, 250, input::ButtonRight}, {10, 250, input::ButtonUp},
+               {260, 510, input::ButtonLeft}, {260, 510, input::ButtonDown}};
   run.Go();
   EXPECT_EQ(run.SpriteByte(255, PlayerSprite, 3), 240);
   EXPECT_GE(run.SpriteByte(255, PlayerSprite, 0), PlayfieldTop);
@@ -312,7 +312,7 @@ TEST(FarskDemo, TuneWritesVolumeAndPeriodOnAllFourChannels) {
 TEST(FarskDemo, SelectSilencesAndResumesTheTune) {
   DemoRun run;
   run.Frames = 400;
-  run.Holds = {{100, 101, input::PadSelect}, {250, 251, input::PadSelect}};
+  run.Holds = {{100, 101, input::ButtonSelect}, {250, 251, input::ButtonSelect}};
   run.Go();
   int lastVolume[4] = {-1, -1, -1, -1};
   bool laterNote[4] = {};

@@ -259,7 +259,7 @@ TEST_F(Play, TabHeldFastForwardsWithAtMostSixtyPicturesASecondAndNoCatchUpAfter)
 
 TEST_F(Play, PadTwoHasItsKeysFromTheSettingsFile) {
   // Pad 2's bindings of the settings file, and its default keys.
-  input::PadKeys[1][input::PadA] = 'Q';
+  input::PadKeys[1][input::ButtonA] = 'Q';
   struct Case {
     int QtKey;
     uint8_t Bit;  // the console's order, as the cartridge gathers it

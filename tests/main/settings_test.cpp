@@ -71,7 +71,8 @@ TEST_F(Settings, NoFileGivesTheDefaultsAndSavingWritesAllKeysInOrder) {
   EXPECT_EQ(front::MainHeight, 282);
   EXPECT_EQ(front::DebugWidth, 260);
   EXPECT_EQ(front::DebugHeight, 202);
-  const int expected[2][8] = {{38, 40, 37, 39, 78, 77, 13, 32}, {69, 88, 83, 68, 71, 72, 84, 89}};
+  // By button, in the console's order: A, B, Select, Start, Up, Down, Left, Right.
+  const int expected[2][8] = {{78, 77, 32, 13, 38, 40, 37, 39}, {71, 72, 89, 84, 69, 88, 83, 68}};
   for (int pad = 0; pad < 2; ++pad) {
     for (int button = 0; button < 8; ++button) EXPECT_EQ(input::PadKeys[pad][button], expected[pad][button]) << pad << "/" << button;
   }
@@ -93,8 +94,8 @@ TEST_F(Settings, ValuesAreDecimalOrHexadecimalAndAnythingElseIsTheDefault) {
   for (const Case& c : cases) {
     WriteText(Ini(), std::string("[Farsk]\nPad1 A=") + c.text + "\n");
     front::LoadKeyBindings();
-    EXPECT_EQ(input::PadKeys[0][input::PadA], c.expected) << '"' << c.text << '"';
-    EXPECT_EQ(input::PadKeys[0][input::PadB], 77) << "a neighbouring key kept its default";
+    EXPECT_EQ(input::PadKeys[0][input::ButtonA], c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(input::PadKeys[0][input::ButtonB], 77) << "a neighbouring key kept its default";
   }
 }
 
@@ -141,7 +142,7 @@ TEST_F(Settings, SavingKeepsCommentsAndUnknownKeysAndAlwaysWritesFrameRateZero) 
             "top=$10\n");
   front::LoadSettings();
   front::LoadKeyBindings();
-  EXPECT_EQ(input::PadKeys[0][input::PadA], 65);
+  EXPECT_EQ(input::PadKeys[0][input::ButtonA], 65);
   EXPECT_EQ(front::DebugLeft, 350) << "the [Extra] section's Left is not the debug window's";
   EXPECT_EQ(front::DebugTop, 16);
   front::SaveSettings();
@@ -184,7 +185,7 @@ TEST_F(Settings, KeyCodesOutsideTheKeyTableReadAsReleased) {
   // Console bit order: A, B, Select, Start, Up, Down, Left, Right; only the
   // buttons bound to real keys are down.
   EXPECT_EQ(input::PadState[0], 0x0E);
-  EXPECT_EQ(input::PadKeys[0][input::PadA], -1);
+  EXPECT_EQ(input::PadKeys[0][input::ButtonA], -1);
 }
 
 

@@ -218,7 +218,7 @@ TEST_F(Faults, SettingsThatCannotBeWrittenAreReportedAndTheOldFileKept) {
   front::LoadSettings();
   front::LoadKeyBindings();
   EXPECT_EQ(front::MainLeft, 120);
-  EXPECT_EQ(input::PadKeys[0][input::PadA], 65);
+  EXPECT_EQ(input::PadKeys[0][input::ButtonA], 65);
   front::MainLeft = 300;
   commands.Post([] { front::SaveSettings(); });
   commands.PumpNow();

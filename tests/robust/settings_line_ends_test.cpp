@@ -35,21 +35,21 @@ TEST(SettingsLineEnds, WhatIsSavedAfterAnyLastLineIsReadBack) {
     front::MainTop = 55;
     front::DebugLeft = 1234;
     front::DebugTop = -5;
-    input::PadKeys[0][input::PadA] = 65;
-    input::PadKeys[1][input::PadSelect] = 81;
+    input::PadKeys[0][input::ButtonA] = 65;
+    input::PadKeys[1][input::ButtonSelect] = 81;
     front::SaveSettings();
     std::string saved = ReadText(config / "Farsk.ini");
 
     front::MainLeft = front::MainTop = front::DebugLeft = front::DebugTop = 0;
-    input::PadKeys[0][input::PadA] = input::PadKeys[1][input::PadSelect] = 0;
+    input::PadKeys[0][input::ButtonA] = input::PadKeys[1][input::ButtonSelect] = 0;
     front::LoadSettings();
     front::LoadKeyBindings();
     EXPECT_EQ(front::MainLeft, -40) << saved;
     EXPECT_EQ(front::MainTop, 55) << saved;
     EXPECT_EQ(front::DebugLeft, 1234) << saved;
     EXPECT_EQ(front::DebugTop, -5) << saved;
-    EXPECT_EQ(input::PadKeys[0][input::PadA], 65) << saved;
-    EXPECT_EQ(input::PadKeys[1][input::PadSelect], 81) << saved;
+    EXPECT_EQ(input::PadKeys[0][input::ButtonA], 65) << saved;
+    EXPECT_EQ(input::PadKeys[1][input::ButtonSelect], 81) << saved;
 
     // A second save finds every key where the first one put it.
     front::SaveSettings();

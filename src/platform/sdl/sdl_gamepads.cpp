@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "input/joypad.h"
+
 namespace platform {
 namespace {
 
@@ -16,14 +18,14 @@ uint8_t ButtonsOf(SDL_GameController* pad) {
   const int x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
   const int y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
   uint8_t bits = 0;
-  if (held(SDL_CONTROLLER_BUTTON_A)) bits |= PadBitA;  // the south button
-  if (held(SDL_CONTROLLER_BUTTON_B)) bits |= PadBitB;  // the east button
-  if (held(SDL_CONTROLLER_BUTTON_BACK)) bits |= PadBitSelect;
-  if (held(SDL_CONTROLLER_BUTTON_START)) bits |= PadBitStart;
-  if (held(SDL_CONTROLLER_BUTTON_DPAD_UP) || y <= -StickThreshold) bits |= PadBitUp;
-  if (held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y >= StickThreshold) bits |= PadBitDown;
-  if (held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x <= -StickThreshold) bits |= PadBitLeft;
-  if (held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x >= StickThreshold) bits |= PadBitRight;
+  if (held(SDL_CONTROLLER_BUTTON_A)) bits |= input::Bit(input::ButtonA);  // the south button
+  if (held(SDL_CONTROLLER_BUTTON_B)) bits |= input::Bit(input::ButtonB);  // the east button
+  if (held(SDL_CONTROLLER_BUTTON_BACK)) bits |= input::Bit(input::ButtonSelect);
+  if (held(SDL_CONTROLLER_BUTTON_START)) bits |= input::Bit(input::ButtonStart);
+  if (held(SDL_CONTROLLER_BUTTON_DPAD_UP) || y <= -StickThreshold) bits |= input::Bit(input::ButtonUp);
+  if (held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y >= StickThreshold) bits |= input::Bit(input::ButtonDown);
+  if (held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x <= -StickThreshold) bits |= input::Bit(input::ButtonLeft);
+  if (held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x >= StickThreshold) bits |= input::Bit(input::ButtonRight);
   return bits;
 }
 
