@@ -8,27 +8,17 @@
 #include "runner.h"
 #include "Vc6502/cpu.h"
 
-namespace {
-
-void Usage() {
-  std::fputs(
-      "usage: farsk-run ROM [--frames N] [--instructions N] [--pc HEX] [--p HEX] [--sp HEX]\n"
-      "                 [--trace FILE] [--screenshot FILE] [--press FIRST-LAST:BUTTONS]...\n"
-      "                 [--midi FILE] [--wav FILE] [--console-sound] [--debug-lines] [--bench] [--report]\n"
-      "                 [--then ROM]...\n",
-      stderr);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   farsk_tools::RunOptions options;
   std::string error;
   if (!farsk_tools::ParseArguments(args, options, error)) {
-    std::fprintf(stderr, "farsk-run: %s\n", error.c_str());
-    Usage();
+    std::fprintf(stderr, "farsk-run: %s\n%s", error.c_str(), farsk_tools::RunnerUsage().c_str());
     return 2;
+  }
+  if (options.Help || options.Version) {
+    std::fputs((options.Help ? farsk_tools::RunnerHelp() : farsk_tools::RunnerVersion()).c_str(), stdout);
+    return 0;
   }
   farsk_tools::RunResult result = farsk_tools::Run(options);
   if (result.ExitCode != 0) {

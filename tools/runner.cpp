@@ -10,6 +10,7 @@
 #include "input/joypad.h"
 #include "main/debugwindow.h"
 #include "main/front.h"
+#include "main/option_table.h"
 #include "main/play_files.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
@@ -294,73 +295,116 @@ bool ParsePress(const std::string& text, PressRange& out) {
   return true;
 }
 
-bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
+namespace {
+
+const front::CommandLineShape Shape{"farsk-run", "ROM",
+                                    "the cartridge: an iNES file, or an archive (its first cartridge runs)", true};
+
+// The options, in the order of the usage line.
+std::vector<front::OptionRow> Options(RunOptions& o) {
+  auto text = [](std::string& out) {
+    return [&out](const std::string& value, std::string&) {
+      out = value;
       return true;
     };
-    std::string v;
-    unsigned long hex = 0;
-    uint64_t count = 0;
-    if (a == "--frames" || a == "--instructions") {
-      if (!value(v)) return false;
-      if (!ParseCount(v, count)) {
-        error = a + ": not a number: " + v;
+  };
+  auto flag = [](bool& out) {
+    return [&out](const std::string&, std::string&) {
+      out = true;
+      return true;
+    };
+  };
+  auto count = [](const char* name, std::optional<uint64_t>& out) {
+    return [name, &out](const std::string& value, std::string& error) {
+      uint64_t n = 0;
+      if (!ParseCount(value, n)) {
+        error = std::string(name) + ": not a number: " + value;
         return false;
       }
-      (a == "--frames" ? options.Frames : options.Instructions) = count;
-    } else if (a == "--pc" || a == "--p" || a == "--sp") {
-      if (!value(v)) return false;
-      if (!ParseHex(v, a == "--pc" ? 0xFFFF : 0xFF, hex)) {
-        error = a + ": not a hexadecimal value in range: " + v;
+      out = n;
+      return true;
+    };
+  };
+  auto hex = [](const char* name, unsigned long max, auto& out) {
+    return [name, max, &out](const std::string& value, std::string& error) {
+      unsigned long v = 0;
+      if (!ParseHex(value, max, v)) {
+        error = std::string(name) + ": not a hexadecimal value in range: " + value;
         return false;
       }
-      if (a == "--pc") options.Pc = static_cast<uint16_t>(hex);
-      else if (a == "--p") options.P = static_cast<uint8_t>(hex);
-      else options.Sp = static_cast<uint8_t>(hex);
-    } else if (a == "--trace") {
-      if (!value(options.TraceFile)) return false;
-    } else if (a == "--then") {
-      if (!value(v)) return false;
-      options.Then.push_back(v);
-    } else if (a == "--screenshot") {
-      if (!value(options.ScreenshotFile)) return false;
-    } else if (a == "--midi") {
-      if (!value(options.MidiFile)) return false;
-    } else if (a == "--wav") {
-      if (!value(options.WavFile)) return false;
-    } else if (a == "--press") {
-      if (!value(v)) return false;
-      PressRange r{};
-      if (!ParsePress(v, r)) {
-        error = "--press: expected FIRST-LAST:BUTTONS such as 120-130:start, got " + v;
-        return false;
-      }
-      options.Presses.push_back(r);
-    } else if (a == "--console-sound") {
-      options.ConsoleSound = true;
-    } else if (a == "--debug-lines") {
-      options.DebugLines = true;
-    } else if (a == "--bench") {
-      options.Bench = true;
-    } else if (a == "--report") {
-      options.Report = true;
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (options.Rom.empty()) {
-      options.Rom = a;
-    } else {
-      error = "more than one cartridge given: " + a;
+      out = static_cast<typename std::remove_reference_t<decltype(out)>::value_type>(v);
+      return true;
+    };
+  };
+  return {
+      {"--frames", "N", "run N frames (60 when neither this nor --instructions is given)", count("--frames", o.Frames)},
+      {"--instructions", "N", "run N instructions (and at most --frames frames when given too)",
+       count("--instructions", o.Instructions)},
+      {"--pc", "HEX", "set PC after the reset", hex("--pc", 0xFFFF, o.Pc)},
+      {"--p", "HEX", "set P after the reset", hex("--p", 0xFF, o.P)},
+      {"--sp", "HEX", "set SP after the reset", hex("--sp", 0xFF, o.Sp)},
+      {"--trace", "FILE",
+       "one line per instruction, before it runs, with PC, A, X, Y, P and SP\n"
+       "in the columns of the common nestest log",
+       text(o.TraceFile)},
+      {"--screenshot", "FILE", "the frame buffer as a BMP file when the run ends", text(o.ScreenshotFile)},
+      {"--press", "FIRST-LAST:BUTTONS",
+       "hold pad-1 buttons (a, b, select, start, up, down, left, right,\n"
+       "joined with +) during those frames",
+       [&o](const std::string& value, std::string& error) {
+         PressRange r{};
+         if (!ParsePress(value, r)) {
+           error = "--press: expected FIRST-LAST:BUTTONS such as 120-130:start, got " + value;
+           return false;
+         }
+         o.Presses.push_back(r);
+         return true;
+       },
+       true},
+      {"--midi", "FILE", "the MIDI messages as a Standard MIDI File (format 0, one tick per\nframe of 1/60 s)",
+       text(o.MidiFile)},
+      {"--wav", "FILE", "the same messages rendered by FluidSynth, 16-bit stereo at 44.1 kHz", text(o.WavFile)},
+      {"--console-sound", nullptr, "the MIDI of console sound in place of the plain program's four\nvoices",
+       flag(o.ConsoleSound)},
+      {"--debug-lines", nullptr, "print the debug window's seven lines at the end", flag(o.DebugLines)},
+      {"--bench", nullptr, "print emulated frames per second and microseconds per frame", flag(o.Bench)},
+      {"--report", nullptr, "print the result that test cartridges leave at $6000", flag(o.Report)},
+      {"--then", "ROM",
+       "when the run of the cartridge before ends, open ROM as \"Load Rom\"\n"
+       "opens a cartridge while another is loaded, and run it as long",
+       [&o](const std::string& value, std::string&) {
+         o.Then.push_back(value);
+         return true;
+       },
+       true},
+      front::HelpRow(o.Help),
+      front::VersionRow(o.Version),
+  };
+}
+
+std::vector<front::OptionRow> OptionsForText() {
+  static RunOptions unused;
+  return Options(unused);
+}
+
+}  // namespace
+
+std::string RunnerUsage() { return front::UsageText(Shape, OptionsForText()); }
+std::string RunnerHelp() { return front::HelpText(Shape, OptionsForText()); }
+std::string RunnerVersion() { return front::VersionText(Shape); }
+
+bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
+  options = RunOptions{};
+  const auto cartridge = [&options](const std::string& arg, std::string& why) {
+    if (!options.Rom.empty()) {
+      why = "more than one cartridge given: " + arg;
       return false;
     }
-  }
+    options.Rom = arg;
+    return true;
+  };
+  if (!front::ParseOptions(Options(options), args, cartridge, error)) return false;
+  if (options.Help || options.Version) return true;
   if (options.Rom.empty()) {
     error = "no cartridge given";
     return false;

@@ -39,6 +39,8 @@ struct RunOptions {
   bool DebugLines = false;
   bool Bench = false;
   bool Report = false;
+  bool Help = false;     // --help: print the help, run nothing
+  bool Version = false;  // --version: print the version, run nothing
 };
 
 struct RunResult {
@@ -57,8 +59,14 @@ void StartHeadless();
 
 // Parses "120-130:start" or "5:a+b"; false when malformed.
 bool ParsePress(const std::string& text, PressRange& out);
-// Parses the command line (without the program name); false with a message.
+// Parses the command line (without the program name) into fresh options;
+// false with a message. Every option is a row of one table (runner.cpp),
+// from which the usage line, --help and --version come too.
 bool ParseArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error);
+// The usage line(s), ending in a newline; --help's text; --version's line.
+std::string RunnerUsage();
+std::string RunnerHelp();
+std::string RunnerVersion();
 
 RunResult Run(const RunOptions& options);
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "main/front.h"
+#include "main/option_table.h"
 #include "main/play_files.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
@@ -15,20 +16,6 @@
 #include "platform/window.h"
 
 namespace front {
-
-const char* const Usage = "usage: farsk [--realtime] [--scale N] [--spec] [--spec-sound] [--midi FILE] [FILE]\n";
-const char* const OptionHelp =
-    "  FILE        an iNES cartridge (.nes, or one in a .zip, .7z, .gz or .xz) to\n"
-    "              play: it runs at the console's rate in a window that scales\n"
-    "              its picture\n"
-    "  --scale N   the picture's size at the first start, N times 256 x 240 (1-8)\n"
-    "  --realtime  run at the console's rate, 60.0988 frames per second (the\n"
-    "              default with FILE)\n"
-    "  --spec      open FILE as the program started without arguments does:\n"
-    "              unpaced (unless --realtime), one frame in three, fixed window\n"
-    "  --spec-sound  in play mode, the plain program's four voices in place of\n"
-    "              console sound\n"
-    "  --midi FILE the music heard, written to FILE (a Standard MIDI File) at exit\n";
 
 namespace {
 
@@ -42,54 +29,80 @@ bool ParseScale(const std::string& text, int& scale) {
   return true;
 }
 
+const CommandLineShape Shape{"farsk", "[FILE]",
+                             "an iNES cartridge (.nes, or one in a .zip, .7z, .gz or .xz) to\n"
+                             "play: it runs at the console's rate in a window that scales\n"
+                             "its picture",
+                             false};
+
+// The options, in the order of the usage line.
+std::vector<OptionRow> Options(CommandLine& line) {
+  auto set = [](bool& flag) {
+    return [&flag](const std::string&, std::string&) {
+      flag = true;
+      return true;
+    };
+  };
+  return {
+      {"--realtime", nullptr,
+       "run at the console's rate, 60.0988 frames per second (the\n"
+       "default with FILE)",
+       set(line.RealTime)},
+      {"--scale", "N", "the picture's size at the first start, N times 256 x 240 (1-8)",
+       [&line](const std::string& value, std::string& error) {
+         if (ParseScale(value, line.Scale)) return true;
+         error = "--scale needs a number from 1 to 8, not " + (value.empty() ? std::string("nothing") : value);
+         return false;
+       },
+       false, "--scale needs a number from 1 to 8"},
+      {"--spec", nullptr,
+       "open FILE as the program started without arguments does:\n"
+       "unpaced (unless --realtime), one frame in three, fixed window",
+       set(line.Spec)},
+      {"--spec-sound", nullptr, "in play mode, the plain program's four voices in place of\nconsole sound",
+       set(line.SpecSound)},
+      {"--midi", "FILE", "the music heard, written to FILE (a Standard MIDI File) at exit",
+       [&line](const std::string& value, std::string& error) {
+         if (value.empty()) {
+           error = "--midi needs a file name";
+           return false;
+         }
+         line.MidiFile = value;
+         return true;
+       },
+       false, "--midi needs a file name"},
+      HelpRow(line.Help),
+      VersionRow(line.Version),
+  };
+}
+
+std::vector<OptionRow> OptionsForText() {
+  static CommandLine unused;
+  return Options(unused);
+}
+
 }  // namespace
 
+std::string DesktopUsage() { return UsageText(Shape, OptionsForText()); }
+std::string DesktopHelp() { return HelpText(Shape, OptionsForText()); }
+std::string DesktopVersion() { return VersionText(Shape); }
+
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& error) {
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (options && a == "--") {
-      options = false;
-    } else if (options && a == "--realtime") {
-      line.RealTime = true;
-    } else if (options && a == "--spec") {
-      line.Spec = true;
-    } else if (options && (a == "--scale" || a.rfind("--scale=", 0) == 0)) {
-      const bool joined = a.size() > 7;
-      if (!joined && i + 1 == args.size()) {
-        error = "--scale needs a number from 1 to 8";
-        return false;
-      }
-      const std::string value = joined ? a.substr(8) : args[++i];
-      if (!ParseScale(value, line.Scale)) {
-        error = "--scale needs a number from 1 to 8, not " + (value.empty() ? std::string("nothing") : value);
-        return false;
-      }
-    } else if (options && a == "--spec-sound") {
-      line.SpecSound = true;
-    } else if (options && a == "--midi") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "--midi needs a file name";
-        return false;
-      }
-      line.MidiFile = args[++i];
-    } else if (options && (a == "--help" || a == "-h")) {
-      line.Help = true;
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (line.File.empty() && !a.empty()) {
-      line.File = a;
-    } else {
-      error = a.empty() ? "an empty file name" : "more than one file given: " + a;
-      return false;
+  line = CommandLine{};
+  const auto file = [&line](const std::string& arg, std::string& why) {
+    if (line.File.empty() && !arg.empty()) {
+      line.File = arg;
+      return true;
     }
-  }
+    why = arg.empty() ? "an empty file name" : "more than one file given: " + arg;
+    return false;
+  };
+  if (!ParseOptions(Options(line), args, file, error)) return false;
   if (line.Spec && line.Scale) {
     error = "--scale sizes play mode's window; --spec keeps the fixed window";
     return false;
   }
-  line.Play = !line.Spec && !line.Help && !args.empty();
+  line.Play = !line.Spec && !line.Help && !line.Version && !args.empty();
   return true;
 }
 

@@ -81,7 +81,7 @@ TEST(CommandLine, ParsesTheOptionsAndOneFile) {
     EXPECT_EQ(line.Help, c.Help);
     EXPECT_EQ(line.File, c.File);
   }
-  EXPECT_STREQ(front::Usage, "usage: farsk [--realtime] [--scale N] [--spec] [--spec-sound] [--midi FILE] [FILE]\n");
+  EXPECT_EQ(front::DesktopUsage(), "usage: farsk [--realtime] [--scale N] [--spec] [--spec-sound] [--midi FILE] [FILE]\n");
 }
 
 TEST(CommandLine, TakesTheSoundOptions) {
@@ -104,6 +104,40 @@ TEST(CommandLine, TakesTheSoundOptions) {
     EXPECT_FALSE(front::ParseCommandLine(args, line, error));
     EXPECT_EQ(error, "--midi needs a file name");
   }
+}
+
+// The NAME=VALUE form, --version, and a fresh command line each time.
+TEST(CommandLine, TakesJoinedValuesAndVersionIntoAFreshLine) {
+  front::CommandLine line;
+  std::string error;
+  ASSERT_TRUE(front::ParseCommandLine({"--midi=out.mid", "--spec-sound", "--scale=2", "game.nes"}, line, error)) << error;
+  EXPECT_EQ(line.MidiFile, "out.mid");
+  EXPECT_EQ(line.Scale, 2);
+  EXPECT_TRUE(line.SpecSound);
+  EXPECT_TRUE(line.Play);
+  ASSERT_TRUE(front::ParseCommandLine({"--version"}, line, error)) << error;
+  EXPECT_TRUE(line.Version);
+  EXPECT_FALSE(line.Play) << "--version plays nothing";
+  EXPECT_EQ(line.MidiFile, "") << "left from the command line before";
+  EXPECT_EQ(line.Scale, 0);
+  EXPECT_EQ(line.File, "");
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--realtime=1"}, "--realtime takes no value"},
+           {{"--midi="}, "--midi needs a file name"},
+           {{"--help=all"}, "--help takes no value"}}) {
+    EXPECT_FALSE(front::ParseCommandLine(args, line, error)) << args[0];
+    EXPECT_EQ(error, message);
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndVersionTheProgram) {
+  const std::string help = front::DesktopHelp();
+  EXPECT_EQ(help.rfind(front::DesktopUsage() + "\n", 0), 0u) << help;
+  for (const char* option : {"  FILE ", "  --realtime ", "  --scale N ", "  --spec ", "  --spec-sound ", "  --midi FILE ",
+                             "  --help, -h ", "  --version "}) {
+    EXPECT_NE(help.find(std::string("\n") + option), std::string::npos) << option << " in\n" << help;
+  }
+  EXPECT_EQ(front::DesktopVersion(), "farsk " FARSK_VERSION "\n");
 }
 
 // Opening FILE at start in a fresh folder, as the current folder, with the

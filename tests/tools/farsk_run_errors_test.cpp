@@ -175,3 +175,37 @@ TEST(FarskRun, RunsTheFirstCartridgeOfAnArchiveAndSaysWhichWhenThereAreSeveral) 
   EXPECT_EQ(bad.ErrorLines, std::vector<std::string>{"farsk-run: " + folder / "bad.zip" + ": refused: link is a link"});
   EXPECT_EQ(bad.Output, "");
 }
+
+// --help and --version print to standard output and end with 0 without a
+// cartridge; a wrong command line gives the reason and the usage on
+// standard error and 2.
+TEST(FarskRun, HelpAndVersionEndWithZeroAndAWrongOptionWithTheUsage) {
+  TempFolder folder;
+  auto run = [&folder](const std::string& args) {
+    std::string out = folder / "stdout.txt";
+    std::string err = folder / "stderr.txt";
+    int raw = std::system(("\"" + std::string(FARSK_RUN) + "\" " + args + " > \"" + out + "\" 2> \"" + err + "\"").c_str());
+    Outcome o;
+    o.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream e(err);
+    for (std::string line; std::getline(e, line);) o.ErrorLines.push_back(line);
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    o.Output = text.str();
+    return o;
+  };
+  Outcome help = run("--help");
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_TRUE(help.ErrorLines.empty());
+  EXPECT_EQ(help.Output.rfind("usage: farsk-run ROM [--frames N]", 0), 0u) << help.Output;
+  EXPECT_NE(help.Output.find("\n  --press FIRST-LAST:BUTTONS  hold pad-1 buttons"), std::string::npos) << help.Output;
+  Outcome version = run("--version");
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Output, "farsk-run " FARSK_VERSION "\n");
+  Outcome wrong = run("game.nes --bogus");
+  EXPECT_EQ(wrong.Status, 2);
+  EXPECT_EQ(wrong.Output, "");
+  ASSERT_GE(wrong.ErrorLines.size(), 2u);
+  EXPECT_EQ(wrong.ErrorLines[0], "farsk-run: unknown option --bogus");
+  EXPECT_EQ(wrong.ErrorLines[1].rfind("usage: farsk-run ROM ", 0), 0u) << wrong.ErrorLines[1];
+}

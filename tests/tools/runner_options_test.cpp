@@ -85,7 +85,102 @@ TEST(RunnerThen, RunsTheCartridgesOneAfterTheOther) {
   // mark at $6002 is gone, and the second counted one start at $6010.
   EXPECT_EQ(nes::SaveRam[2], 0);
   EXPECT_EQ(nes::SaveRam[0x10], 1);
-  EXPECT_FALSE(farsk_tools::ParseArguments({Cartridge(), "--then"}, options, error));
+}
+
+// Every option in both forms, NAME VALUE and NAME=VALUE, parsed into fresh
+// options each time: what an earlier command line set is gone.
+TEST(RunnerArguments, EveryOptionInBothFormsIntoFreshOptions) {
+  farsk_tools::RunOptions options;
+  std::string error;
+  ASSERT_TRUE(farsk_tools::ParseArguments({"old.nes", "--then", "x.nes", "--press", "1:a", "--bench", "--frames", "9"},
+                                          options, error))
+      << error;
+  for (bool joined : {false, true}) {
+    SCOPED_TRACE(joined ? "NAME=VALUE" : "NAME VALUE");
+    std::vector<std::string> args = {"game.nes"};
+    for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"--frames", "7"}, {"--instructions", "1000"}, {"--pc", "C000"}, {"--p", "$24"}, {"--sp", "0xFD"},
+             {"--trace", "t.log"}, {"--screenshot", "s.bmp"}, {"--press", "10-20:start"}, {"--press", "30:a+b"},
+             {"--midi", "m.mid"}, {"--wav", "w.wav"}, {"--then", "second.nes"}, {"--then", "third.nes"}}) {
+      if (joined) {
+        args.push_back(name + "=" + value);
+      } else {
+        args.push_back(name);
+        args.push_back(value);
+      }
+    }
+    for (const char* flag : {"--console-sound", "--debug-lines", "--report"}) args.push_back(flag);
+    ASSERT_TRUE(farsk_tools::ParseArguments(args, options, error)) << error;
+    EXPECT_EQ(options.Rom, "game.nes");
+    EXPECT_EQ(options.Frames, 7u);
+    EXPECT_EQ(options.Instructions, 1000u);
+    EXPECT_EQ(options.Pc, 0xC000);
+    EXPECT_EQ(options.P, 0x24);
+    EXPECT_EQ(options.Sp, 0xFD);
+    EXPECT_EQ(options.TraceFile, "t.log");
+    EXPECT_EQ(options.ScreenshotFile, "s.bmp");
+    ASSERT_EQ(options.Presses.size(), 2u);
+    EXPECT_EQ(options.Presses[0].FirstFrame, 10u);
+    EXPECT_EQ(options.Presses[0].LastFrame, 20u);
+    EXPECT_EQ(options.Presses[0].Buttons, 0x08);
+    EXPECT_EQ(options.Presses[1].Buttons, 0x03);
+    EXPECT_EQ(options.MidiFile, "m.mid");
+    EXPECT_EQ(options.WavFile, "w.wav");
+    EXPECT_EQ(options.Then, (std::vector<std::string>{"second.nes", "third.nes"}));
+    EXPECT_TRUE(options.ConsoleSound);
+    EXPECT_TRUE(options.DebugLines);
+    EXPECT_TRUE(options.Report);
+    EXPECT_FALSE(options.Bench) << "left from the command line before";
+    EXPECT_FALSE(options.Help);
+  }
+  ASSERT_TRUE(farsk_tools::ParseArguments({"game.nes"}, options, error)) << error;
+  EXPECT_EQ(options.Frames, 60u) << "the default";
+  EXPECT_EQ(options.Instructions, std::nullopt);
+  EXPECT_TRUE(options.Presses.empty());
+  EXPECT_TRUE(options.Then.empty());
+}
+
+TEST(RunnerArguments, WrongCommandLinesSayWhatIsWrong) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"game.nes", "--then"}, "--then needs a value"},
+      {{"game.nes", "--frames"}, "--frames needs a value"},
+      {{"game.nes", "--frames", "x"}, "--frames: not a number: x"},
+      {{"game.nes", "--frames="}, "--frames: not a number: "},
+      {{"game.nes", "--instructions=-1"}, "--instructions: not a number: -1"},
+      {{"game.nes", "--pc", "10000"}, "--pc: not a hexadecimal value in range: 10000"},
+      {{"game.nes", "--sp=100"}, "--sp: not a hexadecimal value in range: 100"},
+      {{"game.nes", "--press", "1-2:jump"}, "--press: expected FIRST-LAST:BUTTONS such as 120-130:start, got 1-2:jump"},
+      {{"game.nes", "--bench=1"}, "--bench takes no value"},
+      {{"game.nes", "--fast"}, "unknown option --fast"},
+      {{"game.nes", "--fast=3"}, "unknown option --fast=3"},
+      {{"game.nes", "other.nes"}, "more than one cartridge given: other.nes"},
+      {{"--frames", "3"}, "no cartridge given"},
+      {{}, "no cartridge given"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    farsk_tools::RunOptions options;
+    std::string error;
+    EXPECT_FALSE(farsk_tools::ParseArguments(args, options, error));
+    EXPECT_EQ(error, message);
+  }
+}
+
+// --help and --version ask for no cartridge; "--" makes the next argument
+// the cartridge even when it begins with a dash.
+TEST(RunnerArguments, HelpVersionAndTheEndOfTheOptions) {
+  farsk_tools::RunOptions options;
+  std::string error;
+  ASSERT_TRUE(farsk_tools::ParseArguments({"--help"}, options, error)) << error;
+  EXPECT_TRUE(options.Help);
+  ASSERT_TRUE(farsk_tools::ParseArguments({"-h"}, options, error)) << error;
+  EXPECT_TRUE(options.Help);
+  ASSERT_TRUE(farsk_tools::ParseArguments({"--version"}, options, error)) << error;
+  EXPECT_TRUE(options.Version);
+  EXPECT_FALSE(options.Help);
+  ASSERT_TRUE(farsk_tools::ParseArguments({"--frames", "2", "--", "--odd.nes"}, options, error)) << error;
+  EXPECT_EQ(options.Rom, "--odd.nes");
+  EXPECT_EQ(options.Frames, 2u);
 }
 
 TEST(RunnerThen, ACartridgeThatCannotStartEndsTheRunWithItsName) {

@@ -71,12 +71,11 @@ int main(int argc, char** argv) {
   front::CommandLine line;
   std::string error;
   if (!front::ParseCommandLine(args, line, error)) {
-    std::fprintf(stderr, "farsk: %s\n%s", error.c_str(), front::Usage);
+    std::fprintf(stderr, "farsk: %s\n%s", error.c_str(), front::DesktopUsage().c_str());
     return 2;
   }
-  if (line.Help) {
-    std::fputs(front::Usage, stdout);
-    std::fputs(front::OptionHelp, stdout);
+  if (line.Help || line.Version) {
+    std::fputs((line.Help ? front::DesktopHelp() : front::DesktopVersion()).c_str(), stdout);
     return 0;
   }
   const bool playMode = line.Play;
