@@ -5,7 +5,6 @@
 
 #include "nes/cartridge.h"
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
 #include "Vc6502/cpu.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "main/debugwindow.h"
 #include "main/front.h"
 #include "main/windows.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/midi.h"
 #include "platform/qt/qt_backend.h"

@@ -16,6 +16,14 @@ struct CpuRegisters {
   int32_t CycleBudget;
 };
 
+// The CPU's registers. While a run loop runs (CpuRun and CpuRunObserved are
+// given this record), the registers live in a copy of the loop's own, and
+// the record is stale in the middle of a slice: code that runs inside one
+// (memory accesses, I/O ports, mapper writes) must neither read nor change
+// it. The loop brings it up
+// to date at the end of each slice, before the scanline step (whose message
+// pump may run commands that reset the CPU or change its speed), and takes
+// it back afterwards; CpuRunObserved also before each observer call.
 extern CpuRegisters Cpu;
 
 // The byte that the scanline step returns to the run loop.

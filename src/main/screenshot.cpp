@@ -7,7 +7,7 @@
 #include "main/title_note.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
 #include "platform/png.h"

@@ -17,6 +17,7 @@
 #include "nes/hooks.h"
 #include "nes/loader.h"
 #include "nes/machine.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/end_signals.h"
@@ -143,7 +144,7 @@ void ReportFile(const std::string& file, const std::string& reason) {
 }
 
 void ConnectEmulation() {
-  nes::FrontEnd.MainWindow = [] { return MainWindow; };
+  nes::FrontEnd.OutputWindow = [] { return MainWindow; };
   nes::FrontEnd.Dispatch = DispatchGuarded;
   nes::FrontEnd.CountFrame = PlayMode ? CountPlayFrame : CountFrame;
   nes::FrontEnd.ShowDebugLine = ShowDebugLine;

@@ -101,8 +101,7 @@ void WriteBatteryFile() {
 }
 
 void ResetMachine() {
-  nes_ppu::FrameSkip = nes_ppu::DrawEveryFrame ? 0 : 2;
-  nes_ppu::FrameSkipCounter = 0;
+  nes_ppu::ResetFrameSkip();
   for (int pad = 0; pad < 2; ++pad) {
     input::PadState[pad] = 0;
     input::PadShift[pad] = 0;

@@ -6,11 +6,11 @@
 // default that needs no front end: no window, the plain platform dispatch,
 // nothing counted and no debug lines.
 //
-// When the hooks run: PresentFrame asks MainWindow for the window it draws
-// into (line 238 of a drawn frame); at line 240 the message pump hands each
-// message to Dispatch and then CountFrame runs, once per frame, after the
-// pump and before the stop decision; the loader asks MainWindow for the
-// owner of its "Unknown file format" box; mapper boards report through
+// When the hooks run: PresentFrame asks OutputWindow for the window it
+// draws into (line 238 of a drawn frame); at line 240 the message pump hands
+// each message to Dispatch and then CountFrame runs, once per frame, after
+// the pump and before the stop decision; the loader asks OutputWindow for
+// the owner of its "Unknown file format" box; mapper boards report through
 // ShowDebugLine from their init and write handlers; a cartridge's start
 // reports through ReportFile.
 #pragma once
@@ -25,9 +25,10 @@ struct Msg;
 namespace nes {
 
 struct FrontEndHooks {
-  // The main window: owner of the loader's message box, target of each
+  // The window the emulation's output goes to: the front end's main window
+  // (front::MainWindow), which owns the loader's message box and shows each
   // presented frame. nullptr: no window (nothing is presented).
-  platform::Window* (*MainWindow)();
+  platform::Window* (*OutputWindow)();
   // Dispatches one message taken by the frame's message pump.
   intptr_t (*Dispatch)(const platform::Msg& msg);
   // Counts one emulated frame (the frame-rate line).

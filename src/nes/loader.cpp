@@ -44,7 +44,7 @@ bool LoadFrom(Source& file) {
   std::memset(RomHeader, 0, sizeof RomHeader);
   file.Read(RomHeader, sizeof RomHeader);
   if (std::memcmp(RomHeader, "NES", 3) != 0) {
-    if (UnknownFormatBox) platform::MessageBox(FrontEnd.MainWindow(), "Unknown file format", "Error");
+    if (UnknownFormatBox) platform::MessageBox(FrontEnd.OutputWindow(), "Unknown file format", "Error");
     file.Close();
     return false;
   }

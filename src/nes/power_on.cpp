@@ -10,7 +10,7 @@
 #include "nes/memory.h"
 #include "nes_mmc/boards.h"
 #include "nes_mmc/mapper.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
@@ -98,7 +98,6 @@ void PicturePowerOn() {
 
 void BoardsPowerOn() {
   nes_mmc::MapperWrite = nes_mmc::IgnoreWrite;
-  nes_mmc::ChrBankMask = 0;
   nes_mmc::IrqCounter = 0;
   nes_mmc::IrqLatch = 0;
   nes_mmc::IrqEnabled = 0;

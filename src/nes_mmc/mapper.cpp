@@ -6,7 +6,6 @@
 namespace nes_mmc {
 
 WriteHandler MapperWrite = IgnoreWrite;
-int32_t ChrBankMask = 0;
 uint16_t IrqCounter = 0;
 uint16_t IrqLatch = 0;
 uint8_t IrqEnabled = 0;
@@ -89,7 +88,6 @@ void ResetBanks() {
   MapPrg16K(0xC000, static_cast<uint8_t>(nes::PrgCount - 1));
   uint8_t* chr = nes::ChrCount > 0 ? nes::ChrRom : nes::VideoMemory;
   for (uint8_t*& window : nes::ChrWindows) window = chr;
-  ChrBankMask = nes::ChrCount - 1;
 }
 
 bool MapperSupported(int number) { return FindBoard(number) != nullptr; }

@@ -11,7 +11,6 @@ using WriteHandler = void (*)(uint16_t address, uint8_t value);
 // The installed board's handler for CPU writes to $8000-$FFFF.
 extern WriteHandler MapperWrite;
 
-extern int32_t ChrBankMask;  // ChrCount - 1; no board masks with it (the primitives reduce modulo the count)
 extern uint16_t IrqCounter;
 extern uint16_t IrqLatch;
 extern uint8_t IrqEnabled;
@@ -28,6 +27,10 @@ void MapChr4K(uint16_t address, uint8_t bank);
 void MapChr8K(uint16_t address, uint8_t bank);
 void SetMirroring(int value);
 
+// The default mapping: 16 KB bank 0 at $8000 and the last 16 KB bank at
+// $C000 (a board that must start with one 32 KB bank, as AOROM does, maps
+// it in its init), and every CHR window on the start of the CHR-ROM, or of
+// VideoMemory without one.
 void ResetBanks();
 // Installs the board of an iNES mapper number from the table below:
 // ResetBanks, the board's init, its write handler; false, with nothing

@@ -1,13 +1,9 @@
-// The three built-in colour tables, the frame buffer's colour table and
-// the line table through which the renderers draw.
+// The three built-in colour tables and the frame buffer's colour table.
 #include "nes_ppu/palette.h"
 
-#include "nes/hooks.h"
+#include "nes_ppu/frame_buffer.h"
 
 namespace nes_ppu {
-
-platform::FastDib* FrameBuffer = nullptr;
-uint8_t* LineTable[240];
 
 // Red, green, blue. Table 0 holds 6-bit components that SetPalette lifts
 // by 20; tables 1 and 2 hold 8-bit components used as they are.
@@ -79,17 +75,6 @@ void SetPalette(int n) {
     colours[i].Red = static_cast<uint8_t>(c.Red + lift);
     colours[i].Reserved = 0;
   }
-}
-
-void PresentFrame() {
-  if (FrameBuffer) FrameBuffer->Draw(nes::FrontEnd.MainWindow(), 0, 0);
-}
-
-void FillLineTable() {
-  // The renderers draw 320 columns on 240 lines; a frame buffer of any
-  // other size leaves the table empty, and nothing is drawn.
-  const bool usable = FrameBuffer && FrameBuffer->Width() == FrameWidth && FrameBuffer->Height() == FrameHeight;
-  for (int i = 0; i < FrameHeight; ++i) LineTable[i] = usable ? FrameBuffer->Line(i) : nullptr;
 }
 
 }  // namespace nes_ppu

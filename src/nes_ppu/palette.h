@@ -1,25 +1,17 @@
-// Colour tables, the frame buffer and its line table.
+// The three built-in colour tables, and the choice of the one the frame
+// buffer shows (frame_buffer.h).
 #pragma once
 #include <cstdint>
 
-#include "platform/framebuffer.h"
-
 namespace nes_ppu {
-
-constexpr int FrameWidth = 320;
-constexpr int FrameHeight = 240;
-
-extern platform::FastDib* FrameBuffer;
-extern uint8_t* LineTable[240];
 
 struct Rgb {
   uint8_t Red, Green, Blue;
 };
 extern const Rgb ColourTables[3][64];
 
+// Fills the first 64 entries of the frame buffer's colour table from table
+// n (0-2); nothing for another n or without a frame buffer.
 void SetPalette(int n);
-void PresentFrame();
-// Fills LineTable from the frame buffer's own line pointers.
-void FillLineTable();
 
 }  // namespace nes_ppu

@@ -13,7 +13,7 @@
 #endif
 
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 
 namespace nes_ppu {

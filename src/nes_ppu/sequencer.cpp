@@ -3,7 +3,7 @@
 #include "input/joypad.h"
 #include "nes/hooks.h"
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "platform/clock.h"
@@ -72,6 +72,11 @@ uint64_t PaceOffset(uint64_t frames) {
 }
 
 uint64_t NextDeadline() { return PaceStart + PaceOffset(PacedFrames); }
+
+void ResetFrameSkip() {
+  FrameSkip = DrawEveryFrame ? 0 : 2;
+  FrameSkipCounter = 0;
+}
 
 void PumpMessages() {
   DispatchWaiting();

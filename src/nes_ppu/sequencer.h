@@ -38,7 +38,7 @@ extern uint64_t PacedFrames;
 uint64_t PaceOffset(uint64_t frames);
 uint64_t NextDeadline();
 
-// Play mode: every frame is drawn and presented (ResetMachine sets
+// Play mode: every frame is drawn and presented (ResetFrameSkip sets
 // FrameSkip to 0 instead of 2).
 extern bool DrawEveryFrame;
 // Fast-forward (play mode's Tab held): the frames run unpaced, and a frame
@@ -50,6 +50,11 @@ extern bool FastForward;
 constexpr uint64_t PictureInterval = 1000000000u / 60;  // nanoseconds
 // When the last frame was drawn during fast-forward, on the monotonic clock.
 extern uint64_t LastPicture;
+
+// The sequencer's part of a console reset (nes::ResetMachine): one frame
+// drawn in three (FrameSkip 2; every frame with DrawEveryFrame), the next
+// frame drawn.
+void ResetFrameSkip();
 
 uint8_t ScanlineStep();
 // Takes and dispatches every waiting message; in play mode it then goes on

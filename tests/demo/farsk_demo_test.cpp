@@ -15,7 +15,7 @@
 #include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"

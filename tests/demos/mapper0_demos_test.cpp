@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "runner.h"

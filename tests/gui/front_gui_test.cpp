@@ -9,6 +9,7 @@
 
 #include "gui_harness.h"
 #include "nes/cartridge.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/render.h"
 

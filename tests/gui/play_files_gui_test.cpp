@@ -16,7 +16,7 @@
 #include "gui_harness.h"
 #include "main/recent.h"
 #include "nes/cartridge.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 
 namespace gui {
 namespace {

@@ -11,7 +11,7 @@
 #include "input/joypad.h"
 #include "main/power_on.h"
 #include "nes/cartridge.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 
 namespace gui {
 namespace {

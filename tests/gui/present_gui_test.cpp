@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 
 #include "gui_harness.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
 
 namespace gui {

@@ -49,12 +49,12 @@ class ConnectEmulation : public ::testing::Test {
 
 TEST_F(ConnectEmulation, TheHooksBecomeTheFrontEndsOwn) {
   // Before: the emulation's defaults reach nothing of the front end.
-  EXPECT_EQ(nes::FrontEnd.MainWindow(), nullptr);
+  EXPECT_EQ(nes::FrontEnd.OutputWindow(), nullptr);
   nes_mmc::Mapper5Write(0x8000, 0);
   EXPECT_EQ(front::DebugLineText(3), "MMC debug    :");
 
   front::ConnectEmulation();
-  EXPECT_EQ(nes::FrontEnd.MainWindow(), main_);
+  EXPECT_EQ(nes::FrontEnd.OutputWindow(), main_);
   nes_mmc::Mapper5Write(0x8000, 0);
   EXPECT_EQ(front::DebugLineText(3), "MMC debug    : mmc5 init");
   nes::FrontEnd.CountFrame();

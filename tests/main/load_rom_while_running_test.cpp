@@ -16,7 +16,7 @@
 #include "main/front.h"
 #include "main/windows.h"
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/midi.h"

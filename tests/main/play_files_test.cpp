@@ -27,7 +27,7 @@
 #include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "nes/savestate.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/archive.h"
 #include "platform/clock.h"

@@ -8,7 +8,7 @@
 #include "file_state.h"
 #include "main/front.h"
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
 #include "robust/fault_folders.h"

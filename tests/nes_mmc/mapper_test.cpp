@@ -19,7 +19,6 @@ class Primitives : public MapperTest {
 
 TEST_F(Primitives, ResetBanksShowsFirstAndLastBankAndIdentityChr) {
   ExpectBanks(Prg16(0x8000, 0) + Prg16(0xC000, 7), Chr8(0));
-  EXPECT_EQ(nes_mmc::ChrBankMask, 3);
 }
 
 TEST_F(Primitives, ResetBanksWithOne16KBankShowsItTwice) {
@@ -91,7 +90,6 @@ TEST_F(Primitives, ThirtyTwoKSwitchOnOne16KBankShowsItTwice) {
 TEST_F(Primitives, ChrRamKeepsVideoMemory) {
   MakeCart(2, 0);
   nes_mmc::ResetBanks();
-  EXPECT_EQ(nes_mmc::ChrBankMask, -1);
   nes_mmc::MapChr1K(0x0400, 1);
   nes_mmc::MapChr4K(0x1000, 1);
   nes_mmc::MapChr8K(0x0000, 1);

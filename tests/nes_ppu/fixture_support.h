@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "runner.h"
 
 namespace fixture {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "fixtures/test_front_end.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
 #include "platform/framebuffer.h"
 #include "platform/headless/headless_backend.h"

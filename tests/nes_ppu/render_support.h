@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "nes/machine.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "platform/framebuffer.h"

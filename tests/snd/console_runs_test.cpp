@@ -11,7 +11,7 @@
 #include "fixtures/shared_roms.h"
 #include "main/power_on.h"
 #include "nes/memory.h"
-#include "nes_ppu/palette.h"
+#include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/framebuffer.h"
 #include "platform/midi.h"
