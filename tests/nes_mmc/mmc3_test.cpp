@@ -1,6 +1,6 @@
 // MMC3: bank select and bank data, the fixed second-to-last bank, CHR
 // inversion, mirroring, ignored addresses, and IRQ registers that only store.
-#include "synthetic_cart.h"
+#include "emulation/nes_mmc/synthetic_cart.h"
 #include "runner.h"
 
 namespace mmc_test {

@@ -1,5 +1,5 @@
 // The sprite renderer and the band's layers.
-#include "nes_ppu/render_support.h"
+#include "render_support.h"
 
 using nes_ppu::RenderBand;
 using nes_ppu::RenderSprites;

@@ -5,7 +5,7 @@
 #include "fixtures/test_front_end.h"
 #include "nes/hooks.h"
 #include "nes/machine.h"
-#include "nes_ppu/render_support.h"
+#include "render_support.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"

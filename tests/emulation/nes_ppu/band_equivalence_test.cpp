@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "nes_ppu/render_support.h"
+#include "render_support.h"
 
 namespace {
 

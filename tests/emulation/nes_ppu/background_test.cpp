@@ -1,5 +1,5 @@
 // The background renderer: tile rows, scrolling, attributes, the fill.
-#include "nes_ppu/render_support.h"
+#include "render_support.h"
 
 #include <functional>
 #include <string>
