@@ -17,7 +17,7 @@
 #include "nes_ppu/sequencer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
-#include "runner.h"
+#include "headless_start.h"
 #include "Vc6502/cpu.h"
 
 namespace {

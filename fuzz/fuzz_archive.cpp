@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
-#include "runner.h"
+#include "headless_start.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "nes/machine.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
+#include "headless_start.h"
 #include "runner.h"
 
 namespace {

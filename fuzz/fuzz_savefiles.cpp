@@ -38,7 +38,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
-#include "runner.h"
+#include "headless_start.h"
 #include "Vc6502/cpu.h"
 
 namespace {

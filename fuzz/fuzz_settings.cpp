@@ -14,7 +14,7 @@
 #include "platform/profile.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
-#include "runner.h"
+#include "headless_start.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "nes_ppu/sequencer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
-#include "runner.h"
+#include "headless_start.h"
 
 namespace farsk_test {
 

@@ -6,6 +6,7 @@
 #include "main/debugwindow.h"
 #include "nes/machine.h"
 #include "runner.h"
+#include "test_report.h"
 #include "Vc6502/cpu.h"
 
 int main(int argc, char** argv) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "disassembler.h"
+#include "headless_start.h"
 #include "input/joypad.h"
 #include "main/debugwindow.h"
 #include "main/front.h"
@@ -32,6 +33,7 @@
 #include "Vc6502/cpu.h"
 
 #include "platform/wav_output.h"
+#include "wav_module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -513,18 +515,6 @@ RunResult Run(const RunOptions& options) {
     result.Error = midiError;
   }
   return result;
-}
-
-bool TestReportValid() {
-  return nes::SaveRam[1] == 0xDE && nes::SaveRam[2] == 0xB0 && nes::SaveRam[3] == 0x61;
-}
-
-int TestReportStatus() { return nes::SaveRam[0]; }
-
-std::string TestReportText() {
-  std::string text;
-  for (size_t i = 4; i < 8192 && nes::SaveRam[i] != 0; ++i) text += static_cast<char>(nes::SaveRam[i]);
-  return text;
 }
 
 }  // namespace farsk_tools

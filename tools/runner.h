@@ -1,15 +1,14 @@
 // The headless runner behind farsk-run: loads a cartridge through the same
 // start-up path as the desktop program and runs it with the headless
-// backend. Tests use it in-process as well.
+// backend. Tests use it in-process as well. What needs only part of it has
+// a header of its own: the headless start-up (headless_start.h), the test-report
+// protocol (test_report.h) and the synthesizer module for --wav
+// (wav_module.h).
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace platform {
-class WavOutput;
-}
 
 namespace farsk_tools {
 
@@ -51,12 +50,6 @@ struct RunResult {
   double Seconds = 0;
 };
 
-// Sets up the headless windows, the frame buffer and the machine, as the
-// desktop program's start-up does. Safe to call more than once: after the
-// first call it installs the runner's backend and frame buffer again, and
-// after front::BackToPowerOn it starts afresh.
-void StartHeadless();
-
 // Parses "120-130:start" or "5:a+b"; false when malformed.
 bool ParsePress(const std::string& text, PressRange& out);
 // Parses the command line (without the program name) into fresh options;
@@ -68,20 +61,7 @@ std::string RunnerUsage();
 std::string RunnerHelp();
 std::string RunnerVersion();
 
+// Starts headless (headless_start.h) and runs the options' cartridges.
 RunResult Run(const RunOptions& options);
-
-// --wav renders through a WavOutput made by the synthesizer module, loaded
-// on demand. In-process callers that link the synthesizer themselves may
-// install a factory instead (nullptr: the module again).
-using WavFactory = platform::WavOutput* (*)(std::string& error);
-void SetWavFactory(WavFactory factory);
-// Loads the module at `path` and makes an output; nullptr with a reason.
-platform::WavOutput* LoadWavModule(const std::string& path, std::string& error);
-
-// The blargg-style result protocol in cartridge RAM: status at $6000 and
-// the text from $6004, valid when $6001-$6003 hold $DE $B0 $61.
-bool TestReportValid();
-int TestReportStatus();
-std::string TestReportText();
 
 }  // namespace farsk_tools

@@ -23,6 +23,7 @@
 #include "platform/midi.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
+#include "headless_start.h"
 #include "runner.h"
 #include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"

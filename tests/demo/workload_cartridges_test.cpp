@@ -12,7 +12,7 @@
 #include "nes/machine.h"
 #include "nes/memory.h"
 #include "nes_ppu/sequencer.h"
-#include "runner.h"
+#include "headless_start.h"
 #include "Vc6502/cpu.h"
 
 namespace {

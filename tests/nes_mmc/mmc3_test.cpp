@@ -2,6 +2,7 @@
 // inversion, mirroring, ignored addresses, and IRQ registers that only store.
 #include "emulation/nes_mmc/synthetic_cart.h"
 #include "runner.h"
+#include "test_report.h"
 
 namespace mmc_test {
 namespace {

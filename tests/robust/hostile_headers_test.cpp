@@ -17,6 +17,7 @@
 #include "nes_ppu/sequencer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
+#include "headless_start.h"
 #include "runner.h"
 #include "temp_folder.h"
 

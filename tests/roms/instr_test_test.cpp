@@ -34,6 +34,7 @@
 #include "fixtures/console.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/sequencer.h"
+#include "test_report.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/wav_output.h"
-#include "runner.h"
+#include "wav_module.h"
 
 namespace {
 
