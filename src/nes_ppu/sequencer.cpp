@@ -131,7 +131,7 @@ uint8_t ScanlineStep() {
     // Running, RunDepth and ResumedInPump meet is set out in docs/DESIGN.md
     // ("The run loop and who stops it").
     ++FrameNumber;
-    input::PollJoypads();
+    input::PollJoypads();  // just before the pump: why, see input/joypad.h
     PpuRegisters[PpuStatus] = static_cast<uint8_t>((PpuRegisters[PpuStatus] & ~StatusSpriteZeroHit) | StatusVblank);
     if (PpuRegisters[PpuControl] & ControlVblankNmi) result = Vc6502::IntNmi;
     ResumedInPump = 0;
