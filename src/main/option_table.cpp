@@ -26,8 +26,12 @@ std::string Label(const OptionRow& row) {
 }
 
 std::string UsageWord(const OptionRow& row) {
-  std::string word = "[" + std::string(row.Name);
-  if (row.Value) word += std::string(" ") + row.Value;
+  std::string word = "[";
+  word += row.Name;
+  if (row.Value) {
+    word += ' ';
+    word += row.Value;
+  }
   word += "]";
   if (row.Repeats) word += "...";
   return word;
