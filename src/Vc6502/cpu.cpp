@@ -104,7 +104,10 @@ void CpuRun(CpuRegisters& record) {
   // The handler table lives in this frame: indexed from the stack pointer,
   // a dispatch needs no address of its own for it.
   void* handlers[256];
-  for (void*& handler : handlers) handler = &&NoOperation;
+  // NOP and the undefined opcodes: a handler for each cost, a constant.
+  void* const noOperation[9] = {nullptr,        nullptr,        &&NoOperation2, &&NoOperation3, &&NoOperation4,
+                                &&NoOperation5, &&NoOperation6, &&NoOperation7, &&NoOperation8};
+  for (int opcode = 0; opcode < 256; ++opcode) handlers[opcode] = noOperation[CycleTable[opcode]];
 #define OP(number, ...) handlers[number] = &&Opcode_##number;
 #include "Vc6502/opcodes.inc"
 #undef OP
@@ -133,9 +136,18 @@ Start:
   __VA_ARGS__ NEXT();
 #include "Vc6502/opcodes.inc"
 #undef OP
-NoOperation:  // the opcode is read again where it was fetched
-  cpu.CycleBudget -= CycleTable[CpuFetch(static_cast<uint16_t>(cpu.PC - 1))];
+#define NO_OPERATION(cost)  \
+  NoOperation##cost:        \
+  cpu.CycleBudget -= cost; \
   NEXT();
+  NO_OPERATION(2)
+  NO_OPERATION(3)
+  NO_OPERATION(4)
+  NO_OPERATION(5)
+  NO_OPERATION(6)
+  NO_OPERATION(7)
+  NO_OPERATION(8)
+#undef NO_OPERATION
 
   // JMP absolute. A jump to itself is the usual way to wait for the next
   // interrupt: nothing changes but the budget, which the repeated jump

@@ -273,7 +273,7 @@ bool Finish(RecordedLoop& loop, int length) {
       if (lap == 1) continue;
       uint32_t live = 0;
       for (int m = 0; m < count; ++m) {
-        loop.Distance[k][m] = static_cast<uint8_t>(nextWrite[m] - k + 1);
+        loop.Distance[k][m] = static_cast<uint16_t>(nextWrite[m] - k + 1);
         if (nextIsRead[m]) live |= 1u << m;
       }
       loop.Live[k] = live;
@@ -304,10 +304,14 @@ bool Finish(RecordedLoop& loop, int length) {
   loop.Cost = loop.End[length - 1];
   loop.LowPc = 0xFFFF;
   loop.HighPc = 0;
-  for (int k = 0; k < length; ++k) {
+  std::fill(std::begin(loop.PcFirst), std::end(loop.PcFirst), int16_t{-1});
+  for (int k = length - 1; k >= 0; --k) {
     const uint16_t pc = PackedPc(loop.State[k]);
     loop.LowPc = std::min(loop.LowPc, pc);
     loop.HighPc = std::max(loop.HighPc, pc);
+    int16_t& first = loop.PcFirst[RecordedLoop::PcBucket(pc)];
+    loop.PcNext[k] = first;
+    first = static_cast<int16_t>(k);
   }
   loop.Expected = 0;
   std::memset(loop.FromBudget, 0, sizeof(int32_t) * static_cast<size_t>(length));  // budgets are above 0
@@ -349,6 +353,7 @@ bool RecordLoop(const CpuRegisters& cpu, RecordedLoop& loop) {
       if (LiveBytesAsFound()) length = n + 1;
       break;
     }
+    if (n == LoopLength / 2 - 1 && !LiveBytesAsFound()) break;
   }
   const bool found = length > 0 && Finish(loop, length);
   Undo();
@@ -359,7 +364,7 @@ bool RecordLoop(const CpuRegisters& cpu, RecordedLoop& loop) {
 int LoopPosition(const CpuRegisters& cpu, const RecordedLoop& loop) {
   if (loop.Length == 0 || cpu.PC < loop.LowPc || cpu.PC > loop.HighPc) return -1;
   const uint64_t key = PackRegisters(cpu);
-  for (int j = 0; j < loop.Length; ++j) {
+  for (int j = loop.PcFirst[RecordedLoop::PcBucket(cpu.PC)]; j >= 0; j = loop.PcNext[j]) {
     if (loop.State[j] == key && InputsAsRecorded(loop, j)) return j;
   }
   return -1;
@@ -367,7 +372,7 @@ int LoopPosition(const CpuRegisters& cpu, const RecordedLoop& loop) {
 
 bool LoopRunsThrough(const RecordedLoop& loop, uint16_t pc) {
   if (loop.Length == 0 || pc < loop.LowPc || pc > loop.HighPc) return false;
-  for (int j = 0; j < loop.Length; ++j) {
+  for (int j = loop.PcFirst[RecordedLoop::PcBucket(pc)]; j >= 0; j = loop.PcNext[j]) {
     if (PackedPc(loop.State[j]) == pc) return true;
   }
   return false;
@@ -402,16 +407,24 @@ void WaitLoopPacer::Forget() {
   SelfJump = -1;
   Trusted = false;
   std::memset(Seen, 0, sizeof Seen);
+  Starts = 0;
+  std::memset(FailedKey, 0, sizeof FailedKey);
   Loops[0].Length = 0;
   Loops[1].Length = 0;
 }
 
 void ForgetWaitLoops() { RunLoopPacer.Forget(); }
 
-bool WaitLoopPacer::Record(CpuRegisters& cpu) {
+bool WaitLoopPacer::Record(CpuRegisters& cpu, uint64_t key) {
+  const size_t slot = (key * 0xC2B2AE3D27D4EB4Full) >> 56;
+  if (FailedKey[slot] == (key | Failed) && Starts - FailedAt[slot] < FailedFor) return false;
   ++Trials;
   RecordedLoop& trial = *Spare;
-  if (!RecordLoop(cpu, trial)) return false;
+  if (!RecordLoop(cpu, trial)) {
+    FailedKey[slot] = key | Failed;
+    FailedAt[slot] = Starts;
+    return false;
+  }
   Spare = Kept;
   Kept = &trial;
   Trusted = true;
@@ -420,7 +433,9 @@ bool WaitLoopPacer::Record(CpuRegisters& cpu) {
 }
 
 bool WaitLoopPacer::Elsewhere(CpuRegisters& cpu) {
+  ++Starts;
   RecordedLoop& kept = *Kept;
+  const uint64_t key = PackRegisters(cpu);
   if (kept.Length > 0 && cpu.PC >= kept.LowPc && cpu.PC <= kept.HighPc) {
     const int position = LoopPosition(cpu, kept);
     if (position >= 0) {
@@ -430,7 +445,7 @@ bool WaitLoopPacer::Elsewhere(CpuRegisters& cpu) {
     // Back in the kept loop with other values: most likely the same wait,
     // for the next frame, so it is recorded again without delay.
     if (Trusted && LoopRunsThrough(kept, cpu.PC)) {
-      if (Record(cpu)) return true;
+      if (Record(cpu, key)) return true;
       Trusted = false;
       return false;
     }
@@ -439,13 +454,12 @@ bool WaitLoopPacer::Elsewhere(CpuRegisters& cpu) {
     --Delay;
     return false;
   }
-  const uint64_t key = PackRegisters(cpu);
   uint64_t& seen = Seen[(key * 0x9E3779B97F4A7C15ull) >> 58];
   if (seen != key) {
     if (seen != (key | Failed)) seen = key;
     return false;
   }
-  if (Record(cpu)) {
+  if (Record(cpu, key)) {
     Backoff = 0;
     return true;
   }

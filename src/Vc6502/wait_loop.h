@@ -15,7 +15,7 @@
 
 namespace Vc6502 {
 
-constexpr int LoopLength = 128;  // instructions in one iteration, at most
+constexpr int LoopLength = 256;  // instructions in one iteration, at most
 constexpr int LoopBytes = 32;    // bytes the iteration changes, at most
 constexpr int LoopInputs = 64;   // bytes it only reads, at most
 constexpr int LoopWindows = 24;  // program and data windows it reads through, at most
@@ -48,6 +48,14 @@ struct RecordedLoop {
   uint64_t State[LoopLength];  // PackRegisters before each instruction
   int32_t End[LoopLength];     // cycles from position 0 to the end of each instruction
 
+  // The positions by PC: PcFirst[PcBucket(pc)] is the first position whose
+  // PC falls in that bucket, PcNext[j] the next one after j (-1 after the
+  // last), in order of position.
+  static constexpr int PcBuckets = 512;
+  static int PcBucket(uint16_t pc) { return pc & (PcBuckets - 1); }
+  int16_t PcFirst[PcBuckets];
+  int16_t PcNext[LoopLength];
+
   // Bytes it only reads (RAM, pad states, sound registers, the status byte
   // when no read changes it), and the window pointers the program stream
   // and data reads go through.
@@ -67,7 +75,7 @@ struct RecordedLoop {
   uint8_t* Changed[LoopBytes];
   uint32_t Live[LoopLength];                // the live bytes at each position, one bit per byte
   uint8_t Value[LoopLength][LoopBytes];     // each byte's value before each instruction
-  uint8_t Distance[LoopLength][LoopBytes];  // instructions from each position to the byte's next write, inclusive
+  uint16_t Distance[LoopLength][LoopBytes];  // instructions from each position to the byte's next write, inclusive
 
   // The last replay from each position: the budget it started with, the
   // position it ended on, the cycles it used and the bytes it set. Slices
@@ -140,15 +148,24 @@ inline void ReplaySlice(CpuRegisters& cpu, RecordedLoop& loop, int position) {
 // frame), else when the registers at this slice start are those of an
 // earlier slice start (a loop brings them round again; a program busy with
 // real work seldom does) and the delay after the last miss has passed.
+// Registers from which a trial found nothing are not tried again for a
+// while (FailedFor slice starts outside the kept loop, some 30 frames of
+// busy slices): a game's frame of real work brings the same registers
+// round at the same slice start every frame.
 struct WaitLoopPacer {
   static constexpr int MaxDelay = 63;
   static constexpr int SeenSize = 64;
+  static constexpr int FailedSize = 256;
+  static constexpr uint32_t FailedFor = 8192;
   static constexpr uint64_t Failed = uint64_t{1} << 40;  // in the padding byte of a packed value
   int Delay = 0;
   int Backoff = 0;
   int SelfJump = -1;     // where the JMP handler last charged a jump to itself
   bool Trusted = false;  // the last trial at a position of the kept loop found a loop
   uint64_t Seen[SeenSize] = {};  // registers at recent slice starts (with Failed after a miss)
+  uint32_t Starts = 0;           // slice starts outside the kept loop so far
+  uint64_t FailedKey[FailedSize] = {};  // registers of failed trials (with Failed, so never 0)
+  uint32_t FailedAt[FailedSize] = {};   // Starts at each failure
   RecordedLoop Loops[2];
   RecordedLoop* Kept = &Loops[0];   // the kept loop
   RecordedLoop* Spare = &Loops[1];  // where trials record
@@ -178,7 +195,9 @@ struct WaitLoopPacer {
 
  private:
   bool Elsewhere(CpuRegisters& cpu);
-  bool Record(CpuRegisters& cpu);
+  // Records a loop from the registers unless a trial from them failed not
+  // long ago; true when it did, and then the slice is finished.
+  bool Record(CpuRegisters& cpu, uint64_t key);
 };
 
 // The pacer of the threaded run loop, which starts it afresh. A record

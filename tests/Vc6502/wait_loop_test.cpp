@@ -231,7 +231,8 @@ const LoopCase Cases[] = {
     {"Push", {0x48, 0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0, false},
     {"LongLoopThatCountsInMemory", {0xA2, 0x30, 0xCA, 0xD0, 0xFD, 0xE6, 0x10, 0x4C, 0x00, 0x80}, 0, 0, 0, 0, 0, 0, 0,
      false},
-    {"LongerThanARecordHolds", DelayLoop(0x50), 0, 0, 0, 0, 0, 0, 0, false},  // 166 instructions
+    {"AsLongAsARecordHolds", DelayLoop(0x7D), 0, 0, 0, 0, 0, 0, 0, true},      // 256 instructions
+    {"LongerThanARecordHolds", DelayLoop(0x7E), 0, 0, 0, 0, 0, 0, 0, false},  // 258 instructions
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.Name; }
@@ -693,6 +694,38 @@ TEST(WaitLoopPacer, FailedTrialsBackOffAndAreNotRepeated) {
   // The first loop's start at slice 2; slice 3 waits out the back-off; at
   // slice 4 the first start has failed; the second's at slice 5; 6-8 wait.
   EXPECT_EQ(tried, (std::vector<int>{2, 5}));
+}
+
+// A start whose trial found nothing is not tried again for a while, even
+// when so many other slice starts come between that the pacer no longer
+// remembers having seen it; after FailedFor slice starts it is.
+TEST(WaitLoopPacer, AFailedStartIsNotTriedAgainForAWhile) {
+  auto pacer = std::make_unique<Vc6502::WaitLoopPacer>();
+  fixture::InsertCartridge();
+  fixture::Place(0x8000, {0xE6, 0x10, 0x4C, 0x00, 0x80});  // INC $10; JMP $8000: never a wait
+  auto sliceAt = [&](uint16_t pc) {
+    fixture::SetCpu(pc);
+    Cpu().CycleBudget = 100;
+    return pacer->SliceStart(Cpu());
+  };
+  auto others = [&](int count) {  // as many other starts, each at a PC of its own in the NOPs
+    for (int i = 0; i < count; ++i) EXPECT_FALSE(sliceAt(static_cast<uint16_t>(0x9000 + i)));
+  };
+  EXPECT_FALSE(sliceAt(0x8000));
+  EXPECT_FALSE(sliceAt(0x8000));
+  EXPECT_EQ(pacer->Trials, 1);
+  uint32_t since = 0;
+  while (since + 2 * 300 < Vc6502::WaitLoopPacer::FailedFor) {
+    others(300);
+    EXPECT_FALSE(sliceAt(0x8000));
+    EXPECT_FALSE(sliceAt(0x8000));
+    since += 302;
+  }
+  EXPECT_EQ(pacer->Trials, 1) << "tried again within " << since << " slice starts";
+  others(static_cast<int>(Vc6502::WaitLoopPacer::FailedFor));
+  EXPECT_FALSE(sliceAt(0x8000));
+  EXPECT_FALSE(sliceAt(0x8000));
+  EXPECT_EQ(pacer->Trials, 2) << "not tried again after " << Vc6502::WaitLoopPacer::FailedFor << " slice starts";
 }
 
 // Every record goes when the cartridge is freed, and when one is loaded:
