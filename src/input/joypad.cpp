@@ -49,12 +49,6 @@ void PollJoypads() {
   SetButtons(0, one);
 }
 
-uint8_t ReadPad(int pad) {
-  uint8_t bit = (PadState[pad] >> PadShift[pad]) & 1;
-  PadShift[pad] = (PadShift[pad] + 1) & 7;
-  return bit;
-}
-
 void WriteStrobe(uint8_t value) {
   if ((nes::IoRegisters[0x16] & 1) && !(value & 1)) {
     PadShift[0] = 0;

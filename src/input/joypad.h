@@ -48,7 +48,12 @@ void SetButtons(int pad, uint8_t bits);
 // frame's vertical blank on, exactly as keys pressed in the previous pump
 // would be. Buttons set anywhere else last until the next poll.
 void PollJoypads();
-uint8_t ReadPad(int pad);          // $4016 / $4017 read
+// $4016 / $4017 read: the pad's next serial bit.
+inline uint8_t ReadPad(int pad) {
+  const uint8_t bit = (PadState[pad] >> PadShift[pad]) & 1;
+  PadShift[pad] = (PadShift[pad] + 1) & 7;
+  return bit;
+}
 void WriteStrobe(uint8_t value);   // $4016 write, before the value is stored
 
 }  // namespace input

@@ -19,6 +19,10 @@ extern uint8_t SpriteMemory[AreaSize];  // bytes 0-255: the 64 sprite entries
 extern uint8_t* PrgWindows[9];
 extern uint8_t* ChrWindows[9];
 
+// The last value written to each register $4000-$4017 (the CPU address
+// space's, nes/memory.h).
+extern uint8_t IoRegisters[0x18];
+
 // Cartridge images, allocated by the loader with one spare byte each.
 extern uint8_t* PrgRom;
 extern uint8_t* ChrRom;
@@ -72,6 +76,9 @@ extern uint64_t CartridgeStarts;
 inline uint8_t* Biased(uint8_t* start, uint16_t base) {
   return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(start) - base);
 }
+
+// The IoRegisters byte of a register $4000-$4017.
+inline uint8_t& IoRegister(uint16_t address) { return Biased(IoRegisters, 0x4000)[address]; }
 
 inline bool CartridgeLoaded() { return PrgRom != nullptr; }
 inline bool CartridgeReady() { return PrgRom != nullptr && MapperInstalled; }

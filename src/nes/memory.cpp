@@ -56,15 +56,23 @@ constexpr IoPort PicturePort(uint16_t address) {
       port.Write = IgnoredWrite;
       port.OnRead = {true, {}, {&nes_ppu::PpuRegisters[nes_ppu::PpuStatus]}};
       port.OnWrite = Nothing;
+      port.Reads = ReadPath::Status;
       break;
     case 0x2003: port.Write = [](uint16_t, uint8_t v) { nes_ppu::PpuRegisters[nes_ppu::PpuSpriteAddress] = v; }; break;
     case 0x2004: port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteSpriteData(v); }; break;
-    case 0x2005: port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteScroll(v); }; break;
-    case 0x2006: port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteAddress(v); }; break;
+    case 0x2005:
+      port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteScroll(v); };
+      port.Writes = WritePath::Scroll;
+      break;
+    case 0x2006:
+      port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteAddress(v); };
+      port.Writes = WritePath::VramAddress;
+      break;
     case 0x2007:
       port.Read = [](uint16_t) { return nes_ppu::ReadData(); };
       port.Write = [](uint16_t, uint8_t v) { nes_ppu::WriteData(v); };
       port.OnRead = Undescribed;
+      port.Writes = WritePath::VramData;
       break;
     default: break;
   }
@@ -77,11 +85,15 @@ constexpr IoPort PicturePort(uint16_t address) {
 constexpr IoPort RegisterPort(uint16_t address) {
   uint8_t* byte = &IoRegisters[address - 0x4000];
   IoPort port{[](uint16_t a) { return IoRegisters[a - 0x4000]; }, SoundRegisterWrite, {true, {byte}, {}}, Undescribed};
+  port.Reads = ReadPath::Register;
+  if (snd::StoresOnly(address)) port.Writes = WritePath::SoundStore;
   switch (address) {
     case 0x4014:
       port.Read = [](uint16_t) -> uint8_t { return 0; };
       port.Write = [](uint16_t, uint8_t v) { nes_ppu::SpriteDma(v); };
       port.OnRead = Nothing;
+      port.Reads = ReadPath::Call;
+      port.Writes = WritePath::Call;
       break;
     case 0x4016:
       port.Read = [](uint16_t) { return input::ReadPad(0); };
@@ -89,12 +101,15 @@ constexpr IoPort RegisterPort(uint16_t address) {
         input::WriteStrobe(v);
         IoRegisters[0x16] = v;
       };
+      port.Reads = ReadPath::PadOne;
+      port.Writes = WritePath::Call;
       port.OnRead = {true, {&input::PadState[0]}, {&input::PadShift[0]}};
       // A falling edge of bit 0 puts both serial positions back to 0.
       port.OnWrite = {true, {}, {byte, &input::PadShift[0], &input::PadShift[1]}};
       break;
     case 0x4017:
       port.Read = [](uint16_t) { return input::ReadPad(1); };
+      port.Reads = ReadPath::PadTwo;
       port.OnRead = {true, {&input::PadState[1]}, {&input::PadShift[1]}};
       break;
     default: break;

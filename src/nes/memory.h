@@ -3,13 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "input/joypad.h"
 #include "nes/machine.h"
 #include "nes_mmc/mapper.h"
+#include "nes_ppu/ppu.h"
+#include "snd/sound.h"
 
 namespace nes {
-
-// The last value written to each register $4000-$4017.
-extern uint8_t IoRegisters[0x18];
 
 // The I/O ports, $2000-$5FFF: the one table of what a read or a write of
 // each address does. $2000-$2007 and $4000-$4017 have a row each; every
@@ -30,10 +30,21 @@ struct PortAccess {
   uint8_t* Changes[MostBytes] = {};  // null after the last
 };
 
+// The accesses that busy programs make most have a path of their own in
+// IoRead and IoWrite below, which does what the row's Read or Write does
+// without a call through the row: the status read, a sound register read
+// back, the pads, the scroll, the VRAM address and data, and the sound
+// registers whose write only stores the byte. Call is every other access;
+// a row whose Read or Write is replaced (AddIoPort) says Call.
+enum class ReadPath : uint8_t { Call, Status, Register, PadOne, PadTwo };
+enum class WritePath : uint8_t { Call, Scroll, VramAddress, VramData, SoundStore };
+
 struct IoPort {
   uint8_t (*Read)(uint16_t address);
   void (*Write)(uint16_t address, uint8_t value);
   PortAccess OnRead, OnWrite;
+  ReadPath Reads = ReadPath::Call;
+  WritePath Writes = WritePath::Call;
 };
 
 constexpr int MostIoPorts = 64;
@@ -46,9 +57,41 @@ __attribute__((always_inline)) inline const IoPort& PortAt(uint16_t address) {
   return IoPorts[IoPortOf[(address - IoFirst) & (IoAddresses - 1)]];
 }
 
-__attribute__((always_inline)) inline uint8_t IoRead(uint16_t address) { return PortAt(address).Read(address); }
+// An I/O access; afterCall() runs after an access made through the row's
+// Read or Write (which may do anything a board does, such as switching
+// banks), not after one of the paths of their own.
+template <typename AfterCall>
+__attribute__((always_inline)) inline uint8_t IoRead(uint16_t address, AfterCall afterCall) {
+  const IoPort& port = PortAt(address);
+  switch (port.Reads) {
+    case ReadPath::Status: return nes_ppu::ReadStatus();
+    case ReadPath::Register: return IoRegister(address);
+    case ReadPath::PadOne: return input::ReadPad(0);
+    case ReadPath::PadTwo: return input::ReadPad(1);
+    case ReadPath::Call: break;
+  }
+  const uint8_t value = port.Read(address);
+  afterCall();
+  return value;
+}
+template <typename AfterCall>
+__attribute__((always_inline)) inline void IoWrite(uint16_t address, uint8_t value, AfterCall afterCall) {
+  const IoPort& port = PortAt(address);
+  switch (port.Writes) {
+    case WritePath::Scroll: nes_ppu::WriteScroll(value); return;
+    case WritePath::VramAddress: nes_ppu::WriteAddress(value); return;
+    case WritePath::VramData: nes_ppu::WriteData(value); return;
+    case WritePath::SoundStore: snd::StoreSoundRegister(address, value); return;
+    case WritePath::Call: break;
+  }
+  port.Write(address, value);
+  afterCall();
+}
+__attribute__((always_inline)) inline uint8_t IoRead(uint16_t address) {
+  return IoRead(address, [] {});
+}
 __attribute__((always_inline)) inline void IoWrite(uint16_t address, uint8_t value) {
-  PortAt(address).Write(address, value);
+  IoWrite(address, value, [] {});
 }
 
 // Gives `address` ($2000-$5FFF) a port of its own (a board's register,

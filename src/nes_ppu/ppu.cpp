@@ -20,30 +20,9 @@ namespace {
 uint16_t Step() { return (PpuRegisters[PpuControl] & ControlStep32) ? 32 : 1; }
 }  // namespace
 
-uint8_t ReadStatus() {
-  uint8_t status = PpuRegisters[PpuStatus];
-  PpuRegisters[PpuStatus] &= static_cast<uint8_t>(~(StatusVblank | StatusSpriteZeroHit));
-  return status;
-}
-
 void WriteSpriteData(uint8_t value) {
   nes::SpriteMemory[PpuRegisters[PpuSpriteAddress]] = value;
   PpuRegisters[PpuSpriteAddress] = static_cast<uint8_t>(PpuRegisters[PpuSpriteAddress] + 1);
-}
-
-void WriteScroll(uint8_t value) {
-  if (ScrollToggle == 0) {
-    PendingScrollX = value;
-  } else if (value <= 239) {
-    PendingScrollY = value;
-  }
-  ScrollToggle ^= 1;
-  ScrollChanged = 1;
-}
-
-void WriteAddress(uint8_t value) {
-  VramAddress = static_cast<uint16_t>((VramAddress << 8) | value);
-  VramFirstRead = 1;
 }
 
 void WriteData(uint8_t value) {

@@ -43,8 +43,7 @@ void LengthWrite(int channel, uint8_t value) {
 }  // namespace
 
 void SoundWrite(uint16_t address, uint8_t value) {
-  if (ConsoleSound) ConsoleWrite(address, value);
-  nes::IoRegisters[address - 0x4000] = value;
+  StoreSoundRegister(address, value);
   if (address > 0x400F) return;
   int channel = (address - 0x4000) / 4;
   switch (address & 3) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/console.h"
+#include "fixtures/machine_digest.h"
+#include "fixtures/midi_sink.h"
+#include "snd/midi_voices.h"
 #include "input/joypad.h"
 #include "nes_ppu/ppu.h"
 #include "snd/sound.h"
@@ -174,4 +177,68 @@ TEST(IoDispatch, AnAddedPortAnswersUntilAMapperIsSelected) {
   EXPECT_EQ(CpuRead(0x5100), 0xFF);
   CpuWrite(0x5100, 0x17);
   EXPECT_EQ(BoardRegister, 0x42);
+}
+
+// The ports whose accesses have a path of their own in IoRead and IoWrite:
+// each access there leaves the machine as its row's Read or Write does,
+// from the same machine, with console sound off and on.
+TEST(IoDispatch, PathsOfTheirOwnDoWhatTheRowsDo) {
+  fixture::InsertCartridge();
+  platform::MidiRecorder sink;
+  fixture::ScopedMidiSink installed(&sink);
+  auto machine = [&sink](int variant) {
+    nes_ppu::PpuRegisters[0] = variant & 1 ? 0x04 : 0x00;  // $2007 steps by 32 or by 1
+    nes_ppu::PpuRegisters[1] = 0x18;
+    nes_ppu::PpuRegisters[3] = static_cast<uint8_t>(0x21 * variant);
+    std::memset(nes::VideoMemory, 0x3C, nes::AreaSize);
+    std::memset(nes::SpriteMemory, 0xC3, nes::AreaSize);
+    nes_ppu::PpuRegisters[2] = static_cast<uint8_t>(0x40 * (variant & 3));
+    nes_ppu::VramAddress = variant & 2 ? 0x3F00 : 0x2345;
+    nes_ppu::VramFirstRead = static_cast<uint8_t>(variant & 1);
+    nes_ppu::ScrollToggle = static_cast<uint8_t>((variant >> 1) & 1);
+    nes_ppu::ScrollChanged = 0;
+    input::PadState[0] = 0xA5;
+    input::PadState[1] = 0x3C;
+    input::PadShift[0] = static_cast<uint8_t>(variant & 7);
+    input::PadShift[1] = static_cast<uint8_t>((variant + 3) & 7);
+    // Length counters on (bit 5 of each channel's first register) in half
+    // of the variants, and some of them counting.
+    for (int i = 0; i < 0x18; ++i) nes::IoRegisters[i] = static_cast<uint8_t>(0x11 * i + 0x20 * (variant & 1) + variant);
+    for (int c = 0; c < 4; ++c) snd::LengthCounters[c] = static_cast<uint8_t>(c * variant);
+    snd::SoundOpen(nullptr, 44, 255);  // the voices as at a cartridge's start
+    sink.Messages.clear();
+    sink.Resets = 0;
+  };
+  for (bool console : {false, true}) {
+    snd::ConsoleSound = console;
+    for (uint16_t address : {0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x4000, 0x4001, 0x4002,
+                             0x4003, 0x4004, 0x400A, 0x400C, 0x400F, 0x4010, 0x4011, 0x4012, 0x4013, 0x4015, 0x4016,
+                             0x4017}) {
+      const nes::IoPort& row = nes::PortAt(address);
+      for (int variant = 0; variant < 8; ++variant) {
+        for (uint8_t value : {0x00, 0x5A, 0xEF, 0xFF}) {
+          SCOPED_TRACE(testing::Message() << std::hex << "$" << address << " value " << int{value} << ", variant "
+                                          << variant << (console ? ", console sound" : ""));
+          machine(variant);
+          nes::IoWrite(address, value);
+          const fixture::Digest path = fixture::TakeDigest(sink);
+          machine(variant);
+          row.Write(address, value);
+          const int apart = fixture::FirstDifference(path, fixture::TakeDigest(sink));
+          EXPECT_EQ(apart, fixture::PartCount) << "write: " << fixture::PartNames[apart % fixture::PartCount];
+        }
+        machine(variant);
+        const uint8_t read = nes::IoRead(address);
+        const fixture::Digest path = fixture::TakeDigest(sink);
+        machine(variant);
+        EXPECT_EQ(read, row.Read(address)) << std::hex << "$" << address << ", variant " << variant;
+        const int apart = fixture::FirstDifference(path, fixture::TakeDigest(sink));
+        EXPECT_EQ(apart, fixture::PartCount)
+            << std::hex << "read of $" << address << ", variant " << variant << ": "
+            << fixture::PartNames[apart % fixture::PartCount];
+      }
+    }
+  }
+  snd::ConsoleSound = false;
+  snd::SoundClose();
 }
