@@ -1,5 +1,7 @@
 #include "Vc6502/cpu.h"
 
+#include <array>
+
 #include "nes/memory.h"
 #include "nes_ppu/sequencer.h"
 #include "Vc6502/wait_loop.h"
@@ -94,6 +96,154 @@ void CpuRunObserved(CpuRegisters& record, InstructionObserver observer, void* co
   --RunDepth;
 }
 
+namespace {
+
+// The threaded run loop's registers. The program stream is read from
+// Bytes, the host memory of the 2 KB fetch page that PC is in: PC is
+// PageStart + At, and while At < PageRoom the next instruction lies wholly
+// in the page, so that opcode and operand bytes are read as Bytes[At]
+// without the page table. A jump or a branch only sets At; the next fetch
+// sees whether it left the page. N and Z are not kept in P but worked out
+// from NZ, the result byte they were last set from (bit 8 stands for a
+// negative result that was not set from a byte: BIT, PLP, RTI).
+struct LoopRegisters {
+  uint8_t A, P, X, Y, S;  // P: every bit but N and Z, which NZ holds
+  uint32_t NZ;
+  int32_t CycleBudget;
+  uint32_t At;
+  uint32_t PageStart;  // the PC of Bytes[0]
+  const uint8_t* Bytes;
+  uint32_t Windows;  // nes::PrgWindowChanges when the pages were last entered
+};
+
+// The offsets in a page at which an instruction of up to three bytes fits.
+constexpr uint32_t PageRoom = 0x7FE;
+
+HOT uint16_t Pc(const LoopRegisters& cpu) { return static_cast<uint16_t>(cpu.PageStart + cpu.At); }
+
+// The program stream from `pc` on, through the page table. (At an offset
+// of PageRoom or more, the next fetch runs the instruction over the end of
+// the page apart.)
+HOT void EnterPage(LoopRegisters& cpu, uint16_t pc) {
+  cpu.PageStart = pc & 0xF800u;
+  cpu.Bytes = nes::FetchPages[pc >> 11] + cpu.PageStart;
+  cpu.At = pc & 0x7FFu;
+}
+
+// After an access that may have moved a PRG window (a mapper write, a
+// board's port): the program stream from the next byte, through the new
+// windows.
+HOT void WindowsMayHaveMoved(LoopRegisters& cpu) {
+  if (nes::PrgWindowChanges == cpu.Windows) return;
+  cpu.Windows = nes::PrgWindowChanges;
+  EnterPage(cpu, Pc(cpu));
+}
+
+HOT uint8_t Operand(LoopRegisters& cpu) { return cpu.Bytes[cpu.At++]; }
+HOT uint16_t Operand16(LoopRegisters& cpu) {
+  const uint16_t value = static_cast<uint16_t>(cpu.Bytes[cpu.At] | cpu.Bytes[cpu.At + 1] << 8);
+  cpu.At += 2;
+  return value;
+}
+HOT uint8_t PeekOperand(const LoopRegisters& cpu) { return cpu.Bytes[cpu.At]; }
+HOT void SkipByte(LoopRegisters& cpu) { ++cpu.At; }
+HOT void JumpTo(LoopRegisters& cpu, uint16_t pc) { cpu.At = pc - cpu.PageStart; }
+HOT void Branch(LoopRegisters& cpu, bool taken) {
+  if (!taken) {
+    ++cpu.At;
+    return;
+  }
+  const int8_t offset = static_cast<int8_t>(cpu.Bytes[cpu.At]);
+  cpu.At += static_cast<uint32_t>(1 + offset);
+  cpu.CycleBudget -= 1;
+}
+
+HOT void SetNZ(LoopRegisters& cpu, uint8_t r) { cpu.NZ = r; }
+HOT bool Zero(const LoopRegisters& cpu) { return (cpu.NZ & 0xFF) == 0; }
+HOT bool Negative(const LoopRegisters& cpu) { return (cpu.NZ & 0x180) != 0; }
+// N and Z for each value of NZ, and an NZ for the N and Z of each P.
+constexpr std::array<uint8_t, 512> FlagsOfNZ = [] {
+  std::array<uint8_t, 512> table{};
+  for (unsigned nz = 0; nz < 512; ++nz) table[nz] = ((nz & 0xFF) == 0 ? FlagZ : 0) | ((nz & 0x180) ? FlagN : 0);
+  return table;
+}();
+constexpr std::array<uint16_t, 256> NZOfFlags = [] {
+  std::array<uint16_t, 256> table{};
+  for (unsigned p = 0; p < 256; ++p) table[p] = static_cast<uint16_t>(((p & FlagZ) ? 0 : 1) | ((p & FlagN) ? 0x100 : 0));
+  return table;
+}();
+HOT uint8_t Status(const LoopRegisters& cpu) { return static_cast<uint8_t>((cpu.P & 0x7D) | FlagsOfNZ[cpu.NZ & 0x1FF]); }
+HOT void SetStatus(LoopRegisters& cpu, uint8_t p) {
+  cpu.P = p;
+  cpu.NZ = NZOfFlags[p];
+}
+HOT void SetBitFlags(LoopRegisters& cpu, uint8_t m) {
+  cpu.P = static_cast<uint8_t>((cpu.P & ~FlagV) | (m & FlagV));
+  cpu.NZ = (cpu.A & m) | ((m & 0x80u) << 1);
+}
+
+HOT uint8_t Load(LoopRegisters& cpu, uint16_t address) {
+  switch (address >> 13) {
+    case 0: return nes::WorkRam[address & 0x07FF];
+    case 1:
+    case 2: {
+      // A port without a path of its own may be a board's, which could
+      // switch banks.
+      const nes::IoPort& port = nes::PortAt(address);
+      uint8_t value;
+      if (nes::ReadByPath(port, address, value)) return value;
+      value = port.Read(address);
+      WindowsMayHaveMoved(cpu);
+      return value;
+    }
+    case 3: return nes::SaveRam[address & 0x1FFF];
+    default: return nes::PrgWindows[address >> 13][address];
+  }
+}
+HOT void Store(LoopRegisters& cpu, uint16_t address, uint8_t value) {
+  switch (address >> 13) {
+    case 0: nes::WorkRam[address & 0x07FF] = value; return;
+    case 1:
+    case 2: {
+      const nes::IoPort& port = nes::PortAt(address);
+      if (nes::WriteByPath(port, address, value)) return;
+      port.Write(address, value);
+      WindowsMayHaveMoved(cpu);
+      return;
+    }
+    case 3: nes::SaveRam[address & 0x1FFF] = value; return;
+    default:
+      nes_mmc::MapperWrite(address, value);
+      WindowsMayHaveMoved(cpu);
+      return;
+  }
+}
+
+HOT LoopRegisters Enter(const CpuRegisters& record) {
+  LoopRegisters cpu;
+  cpu.A = record.A;
+  cpu.X = record.X;
+  cpu.Y = record.Y;
+  cpu.S = record.S;
+  SetStatus(cpu, record.P);
+  cpu.CycleBudget = record.CycleBudget;
+  cpu.Windows = nes::PrgWindowChanges;
+  EnterPage(cpu, record.PC);
+  return cpu;
+}
+
+HOT void Leave(const LoopRegisters& cpu, CpuRegisters& record) {
+  record.A = cpu.A;
+  record.P = Status(cpu);
+  record.X = cpu.X;
+  record.Y = cpu.Y;
+  record.S = cpu.S;
+  record.PC = Pc(cpu);
+  record.CycleBudget = cpu.CycleBudget;
+}
+
+}  // namespace
+
 // The unobserved run loop, threaded: every handler ends with the fetch of the
 // next opcode and its own jump through the 256-entry handler table, so that
 // each handler's dispatch is predicted on its own. Instruction for
@@ -113,31 +263,29 @@ void CpuRun(CpuRegisters& record) {
 #undef OP
   handlers[0x4C] = &&JumpAbsolute;
   ++RunDepth;
-  CpuRegisters cpu = record;
+  LoopRegisters cpu = Enter(record);
   WaitLoopPacer& pacer = RunLoopPacer;
   pacer.Forget();
 
-  // Each handler charges its own opcode's CycleTable entry, a constant.
-#define FETCH_AND_DISPATCH()                       \
-  do {                                             \
-    const uint8_t opcode = CpuFetch(cpu.PC);       \
-    cpu.PC = static_cast<uint16_t>(cpu.PC + 1);    \
-    goto* handlers[opcode];                        \
-  } while (false)
+  // Each handler charges its own opcode's CycleTable entry, a constant,
+  // after its work (which no one sees before the slice ends).
+#define FETCH_AND_DISPATCH()              \
+  if (cpu.At >= PageRoom) goto NewPage; \
+  goto* handlers[cpu.Bytes[cpu.At++]]
 #define NEXT()                               \
   if (cpu.CycleBudget <= 0) goto SliceSpent; \
   FETCH_AND_DISPATCH()
 
-Start:
   FETCH_AND_DISPATCH();
-#define OP(number, ...)                    \
-  Opcode_##number:                         \
-  cpu.CycleBudget -= CycleTable[number];   \
-  __VA_ARGS__ NEXT();
+#define OP(number, ...)                  \
+  Opcode_##number:                       \
+  __VA_ARGS__                            \
+  cpu.CycleBudget -= CycleTable[number]; \
+  NEXT();
 #include "Vc6502/opcodes.inc"
 #undef OP
-#define NO_OPERATION(cost)  \
-  NoOperation##cost:        \
+#define NO_OPERATION(cost) \
+  NoOperation##cost:       \
   cpu.CycleBudget -= cost; \
   NEXT();
   NO_OPERATION(2)
@@ -156,25 +304,46 @@ Start:
 JumpAbsolute : {
   constexpr int32_t cost = CycleTable[0x4C];
   cpu.CycleBudget -= cost;
-  const uint16_t at = static_cast<uint16_t>(cpu.PC - 1);
-  cpu.PC = Operand16(cpu);
-  if (cpu.PC == at && cpu.CycleBudget > 0) {
+  const uint16_t at = static_cast<uint16_t>(Pc(cpu) - 1);
+  const uint16_t target = Operand16(cpu);
+  JumpTo(cpu, target);
+  if (target == at && cpu.CycleBudget > 0) {
     cpu.CycleBudget -= (cpu.CycleBudget + cost - 1) / cost * cost;
     pacer.SelfJump = at;
   }
   NEXT();
 }
 
+NewPage : {  // the next instruction is not wholly inside the page
+  const uint16_t pc = Pc(cpu);
+  EnterPage(cpu, pc);
+  if (cpu.At < PageRoom) goto* handlers[cpu.Bytes[cpu.At++]];
+  // Over the end of its page: run by the plain interpreter, which reads
+  // every byte through the page table.
+  CpuRegisters plain;
+  Leave(cpu, plain);
+  const uint8_t opcode = CpuFetch(pc);
+  plain.PC = static_cast<uint16_t>(pc + 1);
+  plain.CycleBudget -= CycleTable[opcode];
+  Execute(plain, opcode);
+  cpu = Enter(plain);
+  NEXT();
+}
+
 SliceSpent:
-  record = cpu;
-  do {
+  Leave(cpu, record);
+  for (;;) {
     if (!EndSlice(record)) {
       --RunDepth;
       return;
     }
-  } while (pacer.SliceStart(record));  // a slice finished at once from a recorded loop
-  cpu = record;
-  goto Start;
+    // A slice finished at once (from a recorded loop, or a jump to
+    // itself), and so are those of the quiet lines that follow.
+    if (!pacer.SliceStart(record)) break;
+    pacer.QuietSlices(record);
+  }
+  cpu = Enter(record);
+  FETCH_AND_DISPATCH();
 #undef NEXT
 #undef FETCH_AND_DISPATCH
 }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "nes/memory.h"
+#include "nes_ppu/sequencer.h"
 
 namespace Vc6502 {
 namespace {
@@ -414,6 +415,24 @@ void WaitLoopPacer::Forget() {
 }
 
 void ForgetWaitLoops() { RunLoopPacer.Forget(); }
+
+void WaitLoopPacer::QuietSlices(CpuRegisters& cpu) {
+  const int lines = nes_ppu::QuietLinesAhead();
+  if (SelfJumped) {
+    // Every slice charged alike, from the full budget.
+    for (int n = 0; n < lines; ++n) nes_ppu::QuietLine();
+    if (lines == 0) return;
+    cpu.CycleBudget = cpu.CyclesPerLine;
+    ChargeSelfJump(cpu);
+    return;
+  }
+  RecordedLoop& kept = *Kept;
+  for (int n = 0; n < lines; ++n) {
+    nes_ppu::QuietLine();
+    cpu.CycleBudget = cpu.CyclesPerLine;
+    ReplaySlice(cpu, kept, kept.Expected);
+  }
+}
 
 bool WaitLoopPacer::Record(CpuRegisters& cpu, uint64_t key) {
   const size_t slot = (key * 0xC2B2AE3D27D4EB4Full) >> 56;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "nes/memory.h"
 #include "Vc6502/cpu.h"
 
 namespace Vc6502 {
@@ -181,19 +182,42 @@ struct WaitLoopPacer {
 
   // At a slice start: true when it finished the slice.
   bool SliceStart(CpuRegisters& cpu) {
-    // A jump to itself is charged by the run loop's own JMP handler, more
-    // cheaply than a replay could. (Should the code there have changed,
-    // the only loss is a slice run instruction by instruction.)
-    if (cpu.CycleBudget <= 0 || cpu.PC == SelfJump) return false;
+    if (cpu.CycleBudget <= 0) return false;
+    if (cpu.PC == SelfJump) {
+      // Where the run loop's JMP handler charged a jump to itself, the
+      // slice is charged at once while the code is still that jump.
+      SelfJumped = JumpsToItself(cpu.PC);
+      if (SelfJumped) ChargeSelfJump(cpu);
+      return SelfJumped;
+    }
     RecordedLoop& kept = *Kept;
     if (kept.Length > 0 && kept.State[kept.Expected] == PackRegisters(cpu) && InputsAsRecorded(kept, kept.Expected)) {
       ReplaySlice(cpu, kept, kept.Expected);
+      SelfJumped = false;
       return true;
     }
+    SelfJumped = false;
     return Elsewhere(cpu);
   }
 
+  // After a slice SliceStart finished: the quiet lines that follow
+  // (nes_ppu::QuietLinesAhead), each with its slice finished the same way,
+  // as the scanline step and SliceStart would do them one after another.
+  void QuietSlices(CpuRegisters& cpu);
+
+  // A JMP absolute to its own address. The repeated jump changes nothing
+  // but the budget, three cycles at a time, down to between -2 and 0.
+  static bool JumpsToItself(uint16_t pc) {
+    return nes::CpuFetch(pc) == 0x4C && nes::CpuFetch16(static_cast<uint16_t>(pc + 1)) == pc;
+  }
+  static void ChargeSelfJump(CpuRegisters& cpu) {
+    constexpr int32_t cost = CycleTable[0x4C];
+    cpu.CycleBudget -= (cpu.CycleBudget + cost - 1) / cost * cost;
+  }
+
  private:
+  bool SelfJumped = false;  // the last slice SliceStart finished was a jump to itself
+
   bool Elsewhere(CpuRegisters& cpu);
   // Records a loop from the registers unless a trial from them failed not
   // long ago; true when it did, and then the slice is finished.

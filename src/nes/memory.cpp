@@ -26,7 +26,10 @@ struct FetchPagesStart {
 const uint8_t* FetchPages[32];
 static FetchPagesStart StartFetchPages(FetchPages);
 
+uint32_t PrgWindowChanges = 0;
+
 void SetPrgWindow(int window, uint8_t* pointer) {
+  ++PrgWindowChanges;
   PrgWindows[window] = pointer;
   if (window < 3 || window > 7) return;
   for (int page = 4 * window; page < 4 * window + 4; ++page) FetchPages[page] = pointer;

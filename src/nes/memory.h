@@ -57,41 +57,38 @@ __attribute__((always_inline)) inline const IoPort& PortAt(uint16_t address) {
   return IoPorts[IoPortOf[(address - IoFirst) & (IoAddresses - 1)]];
 }
 
-// An I/O access; afterCall() runs after an access made through the row's
-// Read or Write (which may do anything a board does, such as switching
-// banks), not after one of the paths of their own.
-template <typename AfterCall>
-__attribute__((always_inline)) inline uint8_t IoRead(uint16_t address, AfterCall afterCall) {
-  const IoPort& port = PortAt(address);
+// An access through the port's path of its own; false (and nothing done)
+// when it has none and the access goes through its Read or Write.
+__attribute__((always_inline)) inline bool ReadByPath(const IoPort& port, uint16_t address, uint8_t& value) {
   switch (port.Reads) {
-    case ReadPath::Status: return nes_ppu::ReadStatus();
-    case ReadPath::Register: return IoRegister(address);
-    case ReadPath::PadOne: return input::ReadPad(0);
-    case ReadPath::PadTwo: return input::ReadPad(1);
+    case ReadPath::Status: value = nes_ppu::ReadStatus(); return true;
+    case ReadPath::Register: value = IoRegister(address); return true;
+    case ReadPath::PadOne: value = input::ReadPad(0); return true;
+    case ReadPath::PadTwo: value = input::ReadPad(1); return true;
     case ReadPath::Call: break;
   }
-  const uint8_t value = port.Read(address);
-  afterCall();
-  return value;
+  return false;
 }
-template <typename AfterCall>
-__attribute__((always_inline)) inline void IoWrite(uint16_t address, uint8_t value, AfterCall afterCall) {
-  const IoPort& port = PortAt(address);
+__attribute__((always_inline)) inline bool WriteByPath(const IoPort& port, uint16_t address, uint8_t value) {
   switch (port.Writes) {
-    case WritePath::Scroll: nes_ppu::WriteScroll(value); return;
-    case WritePath::VramAddress: nes_ppu::WriteAddress(value); return;
-    case WritePath::VramData: nes_ppu::WriteData(value); return;
-    case WritePath::SoundStore: snd::StoreSoundRegister(address, value); return;
+    case WritePath::Scroll: nes_ppu::WriteScroll(value); return true;
+    case WritePath::VramAddress: nes_ppu::WriteAddress(value); return true;
+    case WritePath::VramData: nes_ppu::WriteData(value); return true;
+    case WritePath::SoundStore: snd::StoreSoundRegister(address, value); return true;
     case WritePath::Call: break;
   }
-  port.Write(address, value);
-  afterCall();
+  return false;
 }
+
 __attribute__((always_inline)) inline uint8_t IoRead(uint16_t address) {
-  return IoRead(address, [] {});
+  const IoPort& port = PortAt(address);
+  uint8_t value;
+  if (ReadByPath(port, address, value)) return value;
+  return port.Read(address);
 }
 __attribute__((always_inline)) inline void IoWrite(uint16_t address, uint8_t value) {
-  IoWrite(address, value, [] {});
+  const IoPort& port = PortAt(address);
+  if (!WriteByPath(port, address, value)) port.Write(address, value);
 }
 
 // Gives `address` ($2000-$5FFF) a port of its own (a board's register,
@@ -130,8 +127,10 @@ __attribute__((always_inline)) inline void CpuWrite(uint16_t address, uint8_t va
 extern const uint8_t* FetchPages[32];
 
 // Sets PrgWindows[window] and the fetch pages it covers; every change of a
-// PRG window goes through here.
+// PRG window goes through here, and counts in PrgWindowChanges (which a
+// reader of the fetch pages may compare with the count it last saw).
 void SetPrgWindow(int window, uint8_t* pointer);
+extern uint32_t PrgWindowChanges;
 
 // The program-stream read: no I/O side effects, no decoding, no branch.
 __attribute__((always_inline)) inline uint8_t CpuFetch(uint16_t address) {

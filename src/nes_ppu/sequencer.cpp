@@ -89,10 +89,8 @@ void PumpMessages() {
 }
 
 uint8_t ScanlineStep() {
-  Scanline = Scanline >= FrameLines - 1 ? 0 : Scanline + 1;  // lines 0 to FrameLines - 1
+  BeginLine();
   uint8_t result = Vc6502::IntNone;
-  snd::LengthCounterStep();
-  if (snd::ConsoleSound) snd::ConsoleLine(Scanline);
   if (Scanline == 0) {
     PpuRegisters[PpuStatus] &= StatusVblank;
     BandStart = 0;
