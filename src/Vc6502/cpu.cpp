@@ -219,6 +219,12 @@ HOT void Store(LoopRegisters& cpu, uint16_t address, uint8_t value) {
   }
 }
 
+// The registers packed as PackRegisters packs the record.
+HOT uint64_t Packed(const LoopRegisters& cpu) {
+  return uint64_t{cpu.A} | uint64_t{Status(cpu)} << 8 | uint64_t{cpu.X} << 16 | uint64_t{cpu.Y} << 24 |
+         uint64_t{cpu.S} << 32 | uint64_t{Pc(cpu)} << 48;
+}
+
 HOT LoopRegisters Enter(const CpuRegisters& record) {
   LoopRegisters cpu;
   cpu.A = record.A;
@@ -269,9 +275,11 @@ void CpuRun(CpuRegisters& record) {
 
   // Each handler charges its own opcode's CycleTable entry, a constant,
   // after its work (which no one sees before the slice ends).
-#define FETCH_AND_DISPATCH()              \
-  if (cpu.At >= PageRoom) goto NewPage; \
-  goto* handlers[cpu.Bytes[cpu.At++]]
+#define FETCH_AND_DISPATCH()                          \
+  do {                                              \
+    if (cpu.At >= PageRoom) goto NewPage;           \
+    goto* handlers[cpu.Bytes[cpu.At++]];            \
+  } while (false)
 #define NEXT()                               \
   if (cpu.CycleBudget <= 0) goto SliceSpent; \
   FETCH_AND_DISPATCH()
@@ -331,7 +339,22 @@ NewPage : {  // the next instruction is not wholly inside the page
 }
 
 SliceSpent:
-  Leave(cpu, record);
+  if (nes_ppu::QuietLinesAhead() > 0) {
+    // The next line is quiet: its step only counts, and the pacer decides
+    // on the slice from the registers as they are here.
+    nes_ppu::QuietLine();
+    cpu.CycleBudget = record.CyclesPerLine;
+    const WaitLoopPacer::Decision decision = pacer.Decide(Packed(cpu), cpu.CycleBudget);
+    if (decision.What == WaitLoopPacer::Decision::Run) FETCH_AND_DISPATCH();
+    Leave(cpu, record);
+    if (!pacer.Carry(record, decision)) {
+      cpu = Enter(record);
+      FETCH_AND_DISPATCH();
+    }
+    pacer.QuietSlices(record);
+  } else {
+    Leave(cpu, record);
+  }
   for (;;) {
     if (!EndSlice(record)) {
       --RunDepth;

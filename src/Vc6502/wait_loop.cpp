@@ -362,10 +362,10 @@ bool RecordLoop(const CpuRegisters& cpu, RecordedLoop& loop) {
   return found;
 }
 
-int LoopPosition(const CpuRegisters& cpu, const RecordedLoop& loop) {
-  if (loop.Length == 0 || cpu.PC < loop.LowPc || cpu.PC > loop.HighPc) return -1;
-  const uint64_t key = PackRegisters(cpu);
-  for (int j = loop.PcFirst[RecordedLoop::PcBucket(cpu.PC)]; j >= 0; j = loop.PcNext[j]) {
+int LoopPosition(uint64_t key, const RecordedLoop& loop) {
+  const uint16_t pc = PackedPc(key);
+  if (loop.Length == 0 || pc < loop.LowPc || pc > loop.HighPc) return -1;
+  for (int j = loop.PcFirst[RecordedLoop::PcBucket(pc)]; j >= 0; j = loop.PcNext[j]) {
     if (loop.State[j] == key && InputsAsRecorded(loop, j)) return j;
   }
   return -1;
@@ -451,40 +451,56 @@ bool WaitLoopPacer::Record(CpuRegisters& cpu, uint64_t key) {
   return true;
 }
 
-bool WaitLoopPacer::Elsewhere(CpuRegisters& cpu) {
+WaitLoopPacer::Decision WaitLoopPacer::Elsewhere(uint64_t key) {
   ++Starts;
-  RecordedLoop& kept = *Kept;
-  const uint64_t key = PackRegisters(cpu);
-  if (kept.Length > 0 && cpu.PC >= kept.LowPc && cpu.PC <= kept.HighPc) {
-    const int position = LoopPosition(cpu, kept);
-    if (position >= 0) {
-      ReplaySlice(cpu, kept, position);
-      return true;
-    }
+  const RecordedLoop& kept = *Kept;
+  const uint16_t pc = PackedPc(key);
+  if (kept.Length > 0 && pc >= kept.LowPc && pc <= kept.HighPc) {
+    const int position = LoopPosition(key, kept);
+    if (position >= 0) return {Decision::Replay, position};
     // Back in the kept loop with other values: most likely the same wait,
     // for the next frame, so it is recorded again without delay.
-    if (Trusted && LoopRunsThrough(kept, cpu.PC)) {
-      if (Record(cpu, key)) return true;
-      Trusted = false;
-      return false;
-    }
+    if (Trusted && LoopRunsThrough(kept, pc)) return {Decision::RecordAgain};
   }
   if (Delay > 0) {
     --Delay;
-    return false;
+    return {};
   }
   uint64_t& seen = Seen[(key * 0x9E3779B97F4A7C15ull) >> 58];
   if (seen != key) {
     if (seen != (key | Failed)) seen = key;
-    return false;
+    return {};
   }
-  if (Record(cpu, key)) {
-    Backoff = 0;
-    return true;
+  return {Decision::RecordSeen, 0, &seen};
+}
+
+bool WaitLoopPacer::Carry(CpuRegisters& cpu, const Decision& decision) {
+  SelfJumped = false;
+  switch (decision.What) {
+    case Decision::Run: return false;
+    case Decision::SelfJump:
+      // Where the run loop's JMP handler charged a jump to itself, the
+      // slice is charged at once while the code is still that jump.
+      SelfJumped = JumpsToItself(cpu.PC);
+      if (SelfJumped) ChargeSelfJump(cpu);
+      return SelfJumped;
+    case Decision::Replay: ReplaySlice(cpu, *Kept, decision.Position); return true;
+    case Decision::RecordAgain:
+      if (Record(cpu, PackRegisters(cpu))) return true;
+      Trusted = false;
+      return false;
+    case Decision::RecordSeen: {
+      const uint64_t key = PackRegisters(cpu);
+      if (Record(cpu, key)) {
+        Backoff = 0;
+        return true;
+      }
+      *decision.Slot = key | Failed;
+      Backoff = std::min(Backoff * 2 + 1, MaxDelay);
+      Delay = Backoff;
+      return false;
+    }
   }
-  seen = key | Failed;
-  Backoff = std::min(Backoff * 2 + 1, MaxDelay);
-  Delay = Backoff;
   return false;
 }
 

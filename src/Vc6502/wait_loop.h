@@ -113,9 +113,11 @@ inline bool InputsAsRecorded(const RecordedLoop& loop, int position) {
   return true;
 }
 
-// The position of the loop the machine is at, with every input, live byte
-// and window as recorded there; -1 when there is none.
-int LoopPosition(const CpuRegisters& cpu, const RecordedLoop& loop);
+// The position of the loop the machine is at (its registers packed), with
+// every input, live byte and window as recorded there; -1 when there is
+// none.
+int LoopPosition(uint64_t key, const RecordedLoop& loop);
+inline int LoopPosition(const CpuRegisters& cpu, const RecordedLoop& loop) { return LoopPosition(PackRegisters(cpu), loop); }
 
 // Whether some position of the loop has this PC.
 bool LoopRunsThrough(const RecordedLoop& loop, uint16_t pc);
@@ -180,25 +182,31 @@ struct WaitLoopPacer {
   // Back to what a new pacer knows: no record, no slice start seen.
   void Forget();
 
-  // At a slice start: true when it finished the slice.
-  bool SliceStart(CpuRegisters& cpu) {
-    if (cpu.CycleBudget <= 0) return false;
-    if (cpu.PC == SelfJump) {
-      // Where the run loop's JMP handler charged a jump to itself, the
-      // slice is charged at once while the code is still that jump.
-      SelfJumped = JumpsToItself(cpu.PC);
-      if (SelfJumped) ChargeSelfJump(cpu);
-      return SelfJumped;
+  // What a slice start comes to, decided from the registers (packed) and
+  // the machine's memory alone: the slice run instruction by instruction,
+  // replayed from a position of the kept loop, charged as the jump to
+  // itself the run loop found there, or a trial (a loop recorded again
+  // where the program is back in the kept loop, or one from registers seen
+  // before).
+  struct Decision {
+    enum Kind : uint8_t { Run, Replay, SelfJump, RecordAgain, RecordSeen } What = Run;
+    int Position = 0;          // Replay
+    uint64_t* Slot = nullptr;  // RecordSeen: where the registers were seen
+  };
+  Decision Decide(uint64_t key, int32_t budget) {
+    if (budget <= 0) return {};
+    if (PackedPc(key) == SelfJump) return {Decision::SelfJump};
+    const RecordedLoop& kept = *Kept;
+    if (kept.Length > 0 && kept.State[kept.Expected] == key && InputsAsRecorded(kept, kept.Expected)) {
+      return {Decision::Replay, kept.Expected};
     }
-    RecordedLoop& kept = *Kept;
-    if (kept.Length > 0 && kept.State[kept.Expected] == PackRegisters(cpu) && InputsAsRecorded(kept, kept.Expected)) {
-      ReplaySlice(cpu, kept, kept.Expected);
-      SelfJumped = false;
-      return true;
-    }
-    SelfJumped = false;
-    return Elsewhere(cpu);
+    return Elsewhere(key);
   }
+  // Carries a decision out on the machine: true when the slice is finished.
+  bool Carry(CpuRegisters& cpu, const Decision& decision);
+
+  // At a slice start: true when it finished the slice.
+  bool SliceStart(CpuRegisters& cpu) { return Carry(cpu, Decide(PackRegisters(cpu), cpu.CycleBudget)); }
 
   // After a slice SliceStart finished: the quiet lines that follow
   // (nes_ppu::QuietLinesAhead), each with its slice finished the same way,
@@ -218,7 +226,7 @@ struct WaitLoopPacer {
  private:
   bool SelfJumped = false;  // the last slice SliceStart finished was a jump to itself
 
-  bool Elsewhere(CpuRegisters& cpu);
+  Decision Elsewhere(uint64_t key);
   // Records a loop from the registers unless a trial from them failed not
   // long ago; true when it did, and then the slice is finished.
   bool Record(CpuRegisters& cpu, uint64_t key);
