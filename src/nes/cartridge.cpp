@@ -196,6 +196,7 @@ void FreeCartridge() {
   if (KeepsBatteryFile()) WriteBatteryFile();
   std::memset(VideoMemory, 0, AreaSize);
   nes_ppu::PatternsChanged();
+  nes_ppu::ForgetHeldSprites();
   std::memset(SpriteMemory, 0, AreaSize);
   std::memset(SaveRam, 0, AreaSize);
   std::memset(WorkRam, 0, AreaSize);

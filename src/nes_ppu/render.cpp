@@ -15,6 +15,7 @@
 #include "nes/machine.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
+#include "nes_ppu/sequencer.h"
 
 namespace nes_ppu {
 
@@ -55,14 +56,26 @@ inline void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 constexpr unsigned BackgroundWidth = 264;  // 33 tiles
 
 // Copies `bytes` bytes, a multiple of 8, sixteen at a time.
+inline void Copy16(uint8_t* dst, const uint8_t* src) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+#else
+  uint8_t block[16];
+  std::memcpy(block, src, 16);
+  std::memcpy(dst, block, 16);
+#endif
+}
 inline void CopyColumns(uint8_t* dst, const uint8_t* src, unsigned bytes) {
   unsigned i = 0;
-  for (; i + 16 <= bytes; i += 16) {
-    uint8_t block[16];
-    std::memcpy(block, src + i, 16);
-    std::memcpy(dst + i, block, 16);
-  }
+  for (; i + 16 <= bytes; i += 16) Copy16(dst + i, src + i);
   if (i < bytes) Store8(dst + i, Load8(src + i));
+}
+// A whole line of the background, all of it in one piece of a row's
+// picture: unrolled.
+inline void CopyBackgroundLine(uint8_t* dst, const uint8_t* src) {
+  static_assert(BackgroundWidth == 16 * 16 + 8);
+  for (unsigned i = 0; i < 256; i += 16) Copy16(dst + i, src + i);
+  Store8(dst + 256, Load8(src + 256));
 }
 inline uint64_t Broadcast(uint8_t c) { return 0x0101010101010101ull * c; }
 
@@ -243,8 +256,7 @@ void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t
 }
 
 // Bit n set for each sprite n whose Y lies in [low, high] (both 0-255).
-inline uint64_t SpritesWithY(unsigned low, unsigned high) {
-  const uint8_t* entries = nes::SpriteMemory;
+inline uint64_t SpritesWithY(const uint8_t* entries, unsigned low, unsigned high) {
 #if defined(__SSE2__)
   const __m128i ys = _mm_set1_epi32(0xFF);
   const __m128i lo = _mm_set1_epi8(static_cast<char>(low));
@@ -277,6 +289,7 @@ inline uint64_t SpritesWithY(unsigned low, unsigned high) {
 uint64_t PatternVersion = 0;
 
 void ForgetDrawnTiles() {
+  ForgetHeldSprites();
   for (auto& pair : Rows) {
     for (RowPicture& picture : pair) {
       picture.Drawn = 0;
@@ -290,7 +303,13 @@ void ForgetDrawnTiles() {
   PatternVersion = 0;
 }
 
-void RenderBackground(int first, int end) {
+namespace {
+
+// The background of lines first..end - 1, as RenderBackground draws it;
+// with `drawnAgain`, lines from end up to line 238 are drawn again by
+// later bands of the frame, so the first tile row's lines past the band
+// are left to them (all but line 239, which no band draws but this one).
+void DrawBackground(int first, int end, bool drawnAgain) {
   if (!LineTable[0]) return;
   const uint8_t control = PpuRegisters[PpuControl];
   if (!(PpuRegisters[PpuMask] & MaskShowBackground)) {
@@ -340,16 +359,22 @@ void RenderBackground(int first, int end) {
 
     const int visible = std::min(lines, LastLine + 1 - line);
     const unsigned from = 8 * start;
-    if (from <= 512 - BackgroundWidth) {
-      for (int r = 0; r < visible; ++r) CopyColumns(LineTable[line + r], picture.Lines[fine + r] + from, BackgroundWidth);
-    } else {
-      const unsigned before = 512 - from;  // columns up to the pair's right edge, then on from its left edge
-      for (int r = 0; r < visible; ++r) {
-        uint8_t* dst = LineTable[line + r];
-        const uint8_t* src = picture.Lines[fine + r];
+    auto copy = [&](int r) {
+      uint8_t* dst = LineTable[line + r];
+      const uint8_t* src = picture.Lines[fine + r];
+      if (from <= 512 - BackgroundWidth) {
+        CopyBackgroundLine(dst, src + from);
+      } else {
+        const unsigned before = 512 - from;  // columns up to the pair's right edge, then on from its left edge
         CopyColumns(dst, src + from, before);
         CopyColumns(dst + before, src, BackgroundWidth - before);
       }
+    };
+    if (drawnAgain && line + visible > end) {
+      for (int r = 0; r < end - line; ++r) copy(r);
+      if (line + visible > LastLine && end <= LastLine) copy(LastLine - line);
+    } else {
+      for (int r = 0; r < visible; ++r) copy(r);
     }
     line += lines;
     fine = 0;
@@ -358,9 +383,29 @@ void RenderBackground(int first, int end) {
   } while (line < end && line <= LastLine);
 }
 
-void RenderSprites(int first, int end) {
+}  // namespace
+
+void RenderBackground(int first, int end) { DrawBackground(first, end, false); }
+
+namespace {
+
+// What sprites are drawn from, besides the frame buffer: the sprite
+// entries, the sprite palettes, the pattern windows and the control bits
+// for sprite size and pattern table.
+struct SpriteLook {
+  const uint8_t* Entries;
+  const uint8_t* Palettes;  // PaletteRam 16-31
+  const uint8_t* const* Windows;
+  uint8_t Control;
+};
+
+SpriteLook LiveSpriteLook() {
+  return {nes::SpriteMemory, PaletteRam + 16, nes::ChrWindows, PpuRegisters[PpuControl]};
+}
+
+void DrawSprites(const SpriteLook& look, int first, int end) {
   if (!LineTable[0]) return;
-  const uint8_t control = PpuRegisters[PpuControl];
+  const uint8_t control = look.Control;
   const int height = (control & ControlTallSprites) ? 16 : 8;
   const int patternBase = (control & ControlSpritePatterns) ? 0x1000 : 0;
   first = std::max(first, 0);
@@ -370,21 +415,22 @@ void RenderSprites(int first, int end) {
   const int high = std::min(255, end);
   if (high < low) return;
 
-  uint64_t drawn = SpritesWithY(low, high);
+  uint64_t drawn = SpritesWithY(look.Entries, static_cast<unsigned>(low), static_cast<unsigned>(high));
   if (drawn == 0) return;
-  const Colours8 palettes[4] = {Colours8(PaletteRam + 16), Colours8(PaletteRam + 20), Colours8(PaletteRam + 24),
-                                Colours8(PaletteRam + 28)};
+  const Colours8 palettes[4] = {Colours8(look.Palettes), Colours8(look.Palettes + 4), Colours8(look.Palettes + 8),
+                                Colours8(look.Palettes + 12)};
   while (drawn != 0) {
     const int n = 63 - std::countl_zero(drawn);
     drawn &= ~(uint64_t{1} << n);
-    const uint8_t* entry = nes::SpriteMemory + 4 * n;
+    const uint8_t* entry = look.Entries + 4 * n;
     const int y = entry[0];
     const uint8_t tile = entry[1];
     const uint8_t attributes = entry[2];
     const int x = entry[3];
 
     const int address = height == 16 ? 0x1000 * (tile & 1) + 32 * (tile >> 1) : 16 * tile + patternBase;
-    const uint8_t* pattern = PatternBlock(address);
+    // The block (tile or tile pair) never straddles a 1 KB window.
+    const uint8_t* pattern = &look.Windows[address >> 10][address];
     int offset = 0;
     int step = 1;
     if (attributes & 0x80) {
@@ -413,6 +459,86 @@ void RenderSprites(int first, int end) {
     }
   }
 }
+
+// The sprites of the frame's bands so far that share one look, not drawn
+// yet: those of lines First..Last, and of line Last + 1 should no band
+// follow. A band's sprites reach the line after it, which the next band's
+// background then covers; drawn once for all bands of a run, the sprites
+// of each line are those its band would have drawn. A look is held only
+// while its pattern windows all show CHR-ROM, whose bytes never change
+// while the cartridge is in.
+struct HeldSprites {
+  bool Held = false;
+  int First = 0, Last = 0;
+  uint8_t Entries[256];
+  uint8_t Palettes[16];
+  uint8_t* Windows[8];
+  uint8_t Control = 0;
+
+  SpriteLook Look() const { return {Entries, Palettes, Windows, Control}; }
+  bool SameAsLive() const {
+    const uint8_t mask = ControlTallSprites | ControlSpritePatterns;
+    return (Control & mask) == (PpuRegisters[PpuControl] & mask) && std::memcmp(Windows, nes::ChrWindows, sizeof Windows) == 0 &&
+           std::memcmp(Palettes, PaletteRam + 16, sizeof Palettes) == 0 &&
+           std::memcmp(Entries, nes::SpriteMemory, sizeof Entries) == 0;
+  }
+  void Hold(int first, int last) {
+    Held = true;
+    First = first;
+    Last = last;
+    std::memcpy(Entries, nes::SpriteMemory, sizeof Entries);
+    std::memcpy(Palettes, PaletteRam + 16, sizeof Palettes);
+    std::memcpy(Windows, nes::ChrWindows, sizeof Windows);
+    Control = PpuRegisters[PpuControl];
+  }
+  // Draws them, with line Last + 1 or without.
+  void Draw(bool lineAfter) {
+    if (!Held) return;
+    Held = false;
+    DrawSprites(Look(), First, lineAfter ? Last + 1 : Last);
+  }
+};
+HeldSprites Held;
+
+bool WindowsShowChrRom() {
+  if (!nes::ChrRom || nes::ChrCount == 0) return false;
+  const uintptr_t rom = reinterpret_cast<uintptr_t>(nes::ChrRom);
+  for (int w = 0; w < 8; ++w) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(nes::ChrWindows[w]) + 0x400u * static_cast<unsigned>(w);
+    if (start - rom >= nes::ChrRomSize || nes::ChrRomSize - (start - rom) < 0x400) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RenderSprites(int first, int end) { DrawSprites(LiveSpriteLook(), first, end); }
+
+void DrawBand(int first, int last) {
+  if (!LineTable[0]) return;
+  const int end = last + 1;
+  if (BackgroundLayerOn) {
+    DrawBackground(first, end, last < LastDrawnLine);
+  } else {
+    FillLines(first, end);
+  }
+  // The held sprites' line after them is this band's first, which its
+  // background has just covered.
+  const bool shown = SpriteLayerOn && (PpuRegisters[PpuMask] & MaskShowSprites);
+  if (Held.Held && !(shown && Held.Last + 1 == first && Held.SameAsLive())) Held.Draw(Held.Last + 1 != first || first > LastLine);
+  if (shown) {
+    if (Held.Held) {
+      Held.Last = last;
+    } else if (last < LastDrawnLine && WindowsShowChrRom()) {
+      Held.Hold(first, last);
+    } else {
+      RenderSprites(first, end);
+    }
+  }
+  if (last >= LastDrawnLine) Held.Draw(true);
+}
+
+void ForgetHeldSprites() { Held.Held = false; }
 
 void RenderBand(int first, int last) {
   if (!LineTable[0]) return;

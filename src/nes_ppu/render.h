@@ -36,4 +36,13 @@ void RenderBackground(int first, int end);
 void RenderSprites(int first, int end);
 void RenderBand(int first, int last);
 
+// The frame's bands as the scanline step draws them, one after the other
+// from line 0 to line 238: what RenderBand draws, except that the sprites
+// of a run of bands that show them alike may be drawn when the run ends
+// (a band that shows them otherwise, the band that ends on line 238),
+// with what they were then. The frame is complete once its last band is.
+// ForgetHeldSprites drops sprites not drawn yet (a cartridge freed, power-on).
+void DrawBand(int first, int last);
+void ForgetHeldSprites();
+
 }  // namespace nes_ppu

@@ -106,7 +106,7 @@ uint8_t ScanlineStep() {
     if (FrameSkipCounter != 0) {
       --FrameSkipCounter;
     } else {
-      RenderBand(BandStart, LastDrawnLine);
+      DrawBand(BandStart, LastDrawnLine);
       BandStart = LastDrawnLine + 1;
       FrameSkipCounter = FrameSkip;
       PresentFrame();
@@ -114,7 +114,7 @@ uint8_t ScanlineStep() {
   }
   if (Scanline <= LastDrawnLine) {
     if (ScrollChanged) {
-      if (FrameSkipCounter == 0) RenderBand(BandStart, Scanline - 1);
+      if (FrameSkipCounter == 0) DrawBand(BandStart, Scanline - 1);
       ScrollX = PendingScrollX;
       ScrollY = PendingScrollY;
       BandStart = Scanline;

@@ -189,3 +189,126 @@ TEST_P(BandEquivalence, RandomBandsAndChangesDrawAsThePlainRenderer) {
 INSTANTIATE_TEST_SUITE_P(Seeds, BandEquivalence, testing::Values(1, 2, 3, 4));
 
 }  // namespace
+
+namespace {
+
+// The frame's bands as the scanline step draws them (DrawBand), against
+// the same bands drawn one by one (RenderBand): bands one to a few lines
+// long from line 0 to line 238, sometimes after the empty band a scroll
+// change at line 0 draws, with the sprites, the palettes, the control and
+// mask bits, the layers, the scroll and the pattern windows (CHR-ROM, or
+// CHR-RAM now and then) changing between bands. At the end of each frame
+// both pictures must be the same.
+class FrameBands : public render_test::Picture, public testing::WithParamInterface<int> {};
+
+struct Saved {
+  std::vector<uint8_t> Video, Sprites;
+  uint8_t Ppu[4];
+  uint8_t* Windows[8];
+  uint8_t Layers[2];
+  uint8_t Scroll[2];
+  static Saved Take() {
+    Saved s;
+    s.Video.assign(nes::VideoMemory, nes::VideoMemory + 0x4000);
+    s.Sprites.assign(nes::SpriteMemory, nes::SpriteMemory + 256);
+    std::memcpy(s.Ppu, nes_ppu::PpuRegisters, 4);
+    std::memcpy(s.Windows, nes::ChrWindows, sizeof s.Windows);
+    s.Layers[0] = nes_ppu::BackgroundLayerOn;
+    s.Layers[1] = nes_ppu::SpriteLayerOn;
+    s.Scroll[0] = nes_ppu::ScrollX;
+    s.Scroll[1] = nes_ppu::ScrollY;
+    return s;
+  }
+  void Put() const {
+    std::memcpy(nes::VideoMemory, Video.data(), Video.size());
+    std::memcpy(nes::SpriteMemory, Sprites.data(), Sprites.size());
+    std::memcpy(nes_ppu::PpuRegisters, Ppu, 4);
+    std::memcpy(nes::ChrWindows, Windows, sizeof Windows);
+    nes_ppu::BackgroundLayerOn = Layers[0];
+    nes_ppu::SpriteLayerOn = Layers[1];
+    nes_ppu::ScrollX = Scroll[0];
+    nes_ppu::ScrollY = Scroll[1];
+    nes_ppu::PatternsChanged();
+  }
+};
+
+TEST_P(FrameBands, AFramesBandsDrawAsBandByBand) {
+  static uint8_t rom[0x4000];
+  std::mt19937 fill(static_cast<unsigned>(GetParam()));
+  for (auto& b : rom) b = static_cast<uint8_t>(fill());
+  // The image is this test's, and goes with it however the test ends.
+  struct RomInstalled {
+    RomInstalled() {
+      nes::ChrRom = rom;
+      nes::ChrRomSize = sizeof rom;
+      nes::ChrCount = 2;
+    }
+    ~RomInstalled() {
+      nes_ppu::ForgetHeldSprites();
+      nes::ChrRom = nullptr;
+      nes::ChrRomSize = 0;
+      nes::ChrCount = 0;
+    }
+  } installed;
+  auto romWindows = [](int half) {
+    for (int w = 0; w < 8; ++w) nes::ChrWindows[w] = rom + 0x2000 * half;
+  };
+  romWindows(0);
+  for (int a = 0x2000; a < 0x3000; ++a) nes::VideoMemory[a] = static_cast<uint8_t>(fill() & ((a & 0x3FF) < 0x3C0 ? 0x3F : 0xFF));
+  for (int e = 0; e < 32; ++e) nes_ppu::PaletteRam[e] = static_cast<uint8_t>(fill() & 0x3F);
+  for (int i = 0; i < 256; ++i) nes::SpriteMemory[i] = static_cast<uint8_t>(fill());
+  nes::MirrorOffset = 0x800;
+  nes_ppu::PpuRegisters[1] = 0x18;
+
+  for (int frame = 0; frame < 40; ++frame) {
+    const Saved start = Saved::Take();
+    std::vector<uint8_t> pictures[2];
+    for (int way = 0; way < 2; ++way) {
+      start.Put();
+      for (int y = 0; y < 240; ++y) std::memset(nes_ppu::LineTable[y], render_test::Untouched, 320);
+      std::mt19937 random(static_cast<unsigned>(1000 * GetParam() + frame));
+      auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+      auto band = [&](int first, int last) {
+        if (way == 0) {
+          nes_ppu::RenderBand(first, last);
+        } else {
+          nes_ppu::DrawBand(first, last);
+        }
+      };
+      if (below(3) == 0) band(0, -1);
+      int first = 0;
+      while (first <= 238) {
+        // Mostly one to three lines, as a raster effect draws them; now
+        // and then a long band.
+        const int lines = below(8) == 0 ? 1 + below(60) : 1 + below(3);
+        const int last = std::min(238, first + lines - 1);
+        band(first, last);
+        first = last + 1;
+        switch (below(16)) {  // what the program changes before the next band
+          case 0: nes::SpriteMemory[below(256)] = static_cast<uint8_t>(random()); break;
+          case 1: nes_ppu::PaletteRam[16 + below(16)] = static_cast<uint8_t>(random() & 0x3F); break;
+          case 2: nes_ppu::PaletteRam[below(16)] = static_cast<uint8_t>(random() & 0x3F); break;
+          case 3: nes_ppu::PpuRegisters[0] = static_cast<uint8_t>(random() & 0x3B); break;
+          case 4: nes_ppu::PpuRegisters[1] = static_cast<uint8_t>(random() & 0x18); break;
+          case 5: nes_ppu::SpriteLayerOn = static_cast<uint8_t>(below(4) != 0); break;
+          case 6: nes_ppu::BackgroundLayerOn = static_cast<uint8_t>(below(4) != 0); break;
+          case 7: romWindows(below(2)); break;
+          case 8: nes::ChrWindows[below(8)] = below(2) ? nes::VideoMemory : rom; break;
+          case 9: WritePpu(static_cast<uint16_t>(below(0x2000)), static_cast<uint8_t>(random())); break;
+          default:
+            nes_ppu::ScrollX = static_cast<uint8_t>(random());
+            nes_ppu::ScrollY = static_cast<uint8_t>(below(240));
+            break;
+        }
+      }
+      for (int y = 0; y < 240; ++y) pictures[way].insert(pictures[way].end(), nes_ppu::LineTable[y], nes_ppu::LineTable[y] + 320);
+    }
+    size_t at = 0;
+    while (at < pictures[0].size() && pictures[0][at] == pictures[1][at]) ++at;
+    ASSERT_EQ(at, pictures[0].size()) << "frame " << frame << ": first differs at (" << at % 320 << ", " << at / 320 << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FrameBands, testing::Values(1, 2, 3, 4, 5, 6));
+
+}  // namespace
