@@ -34,6 +34,7 @@ TEST(FluidSynthSink, PlaysTheVoicesAndResetsOnTheNextOpen) {
     fixture::ScopedMidiSink installed(&sink);
     snd::SoundOpen(nullptr, 44, 255);
     ASSERT_NE(snd::MidiHandle, nullptr) << sink.Failure();
+    ASSERT_TRUE(sink.WaitUntilStarted()) << sink.Failure();
     snd::SoundSetVolume(0, 224);
     snd::SoundSetFrequency(0, 440);
     Sleep(600);
@@ -62,16 +63,21 @@ TEST(FluidSynthSink, PlaysTheVoicesAndResetsOnTheNextOpen) {
   EXPECT_LT(audio::Rms(mono, mono.size() - rate / 10, mono.size()), loud / 50);
 }
 
+// A driver that cannot open: the first open answers at once, the output
+// then falls silent, and every later open answers false; the voices go on
+// as with any output.
 TEST(FluidSynthSink, ADriverThatCannotOpenLeavesTheOutputSilent) {
+  if (platform::fluid::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
   platform::FluidSynthSink sink("no-such-driver");
   fixture::ScopedMidiSink installed(&sink);
   for (int i = 0; i < 2; ++i) {
     snd::SoundOpen(nullptr, 44, 255);
     EXPECT_EQ(snd::SoundMode, 1);
-    EXPECT_EQ(snd::MidiHandle, nullptr);
+    EXPECT_EQ(snd::MidiHandle == nullptr, i > 0);
     snd::SoundSetVolume(0, 224);
     snd::SoundSetFrequency(0, 440);
     EXPECT_EQ(snd::VoiceNote[0], 69);
+    EXPECT_FALSE(sink.WaitUntilStarted());
   }
   EXPECT_FALSE(sink.Failure().empty());
   snd::SoundClose();
@@ -107,6 +113,45 @@ TEST(FluidSynthSink, WithoutASoundFontTheGameRunsSilently) {
   platform::fluid::SetSoundFontSearchRoot("");
 }
 
+// The driver opens and the SoundFont is read apart from the program, the
+// SoundFont only once a driver has opened: a file that is no SoundFont,
+// under a root of its own, is not even tried when no driver opens (the
+// reason is the driver's); with a driver, the SoundFont fails to load, the
+// reason is given once, and the output stays silent. The first open
+// answers at once either way.
+TEST(FluidSynthSink, TheSoundFontIsReadAfterTheDriverOpens) {
+  farsk_test::TempFolder root;
+  std::filesystem::create_directories(root / "usr/share/sounds/sf2");
+  farsk_test::WriteText(root / "usr/share/sounds/sf2/default-GM.sf2", "not a SoundFont");
+  platform::fluid::SetSoundFontSearchRoot(root.Path());
+  {
+    platform::FluidSynthSink sink("no-such-driver");
+    int told = 0;
+    sink.OnOpenFailed = [&](const std::string&) { ++told; };
+    EXPECT_TRUE(sink.Open());
+    EXPECT_FALSE(sink.WaitUntilStarted());
+    EXPECT_FALSE(sink.Open());
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(sink.Failure().find("no audio output"), std::string::npos) << sink.Failure();
+    EXPECT_EQ(sink.Failure().find("SoundFont"), std::string::npos) << sink.Failure();
+  }
+  {
+    platform::FluidSynthSink sink("file", root / "live.raw");
+    std::vector<std::string> told;
+    sink.OnOpenFailed = [&](const std::string& why) { told.push_back(why); };
+    EXPECT_TRUE(sink.Open()) << sink.Failure();
+    sink.ShortMessage(0x7F4590);  // kept until the SoundFont is in: then dropped
+    EXPECT_FALSE(sink.WaitUntilStarted());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("SoundFont could not be loaded"), std::string::npos) << told[0];
+    EXPECT_EQ(sink.Failure(), told[0]);
+    EXPECT_FALSE(sink.Open()) << "silent from then on";
+    sink.ShortMessage(0x7F4590);
+    EXPECT_EQ(told.size(), 1u);
+  }
+  platform::fluid::SetSoundFontSearchRoot("");
+}
+
 // Sound that costs nothing when it plays nothing: the audio driver stops
 // once no note has sounded for a while and the last one has died away, and
 // the next note starts it again; a hold (the output reset) counts as the
@@ -118,6 +163,7 @@ TEST(FluidSynthSink, StopsItsDriverWhileSilentAndStartsItAtTheNextNote) {
   sink.StopWhenSilent = true;
   sink.StopAfterMs = 200;
   ASSERT_TRUE(sink.Open()) << sink.Failure();
+  ASSERT_TRUE(sink.WaitUntilStarted()) << sink.Failure();
   auto waitFor = [&](bool running) {
     for (int i = 0; i < 100 && sink.DriverRunning() != running; ++i) Sleep(50);
     return sink.DriverRunning() == running;

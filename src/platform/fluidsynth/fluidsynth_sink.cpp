@@ -20,6 +20,7 @@ uint64_t NowMs() {
 }  // namespace
 
 FluidSynthSink::~FluidSynthSink() {
+  if (Starter.joinable()) Starter.join();
   if (Watcher.joinable()) {
     {
       std::lock_guard<std::mutex> hold(Lock);
@@ -34,7 +35,14 @@ FluidSynthSink::~FluidSynthSink() {
 }
 
 bool FluidSynthSink::Start() {
-  if (!fluid::CreateSynth(Settings, Synth, Error)) return false;
+  // The SoundFont is looked for first (a look at a few folders); it is
+  // read only once a driver has opened, and then apart from the program.
+  const std::string font = fluid::FindSoundFont();
+  if (font.empty()) {
+    Error = fluid::NoSoundFont;
+    return false;
+  }
+  if (!fluid::CreateEmptySynth(Settings, Synth, Error)) return false;
   if (!OutputFile.empty()) {
     fluid_settings_setstr(Settings, "audio.file.name", OutputFile.c_str());
     fluid_settings_setstr(Settings, "audio.file.type", "raw");
@@ -43,21 +51,72 @@ bool FluidSynthSink::Start() {
   if (StopWhenSilent) {
     fluid_settings_setint(Settings, "audio.period-size", PeriodSize);
     fluid_settings_setint(Settings, "audio.periods", 2);
-  }
-  if (!StartDriver(Error)) {
-    fluid::DeleteSynth(Settings, Synth);
-    return false;
-  }
-  if (StopWhenSilent) {
     // The console has no room around it: no reverb or chorus to compute.
     fluid_synth_reverb_on(Synth, -1, 0);
     fluid_synth_chorus_on(Synth, -1, 0);
+  }
+  Loading = true;
+  if (StopWhenSilent) {
     SilentSince = NowMs();
     Watcher = std::thread([this] { WatchSilence(); });
   }
+  Starter = std::thread([this, font] { StartOutput(font); });
   return true;
 }
 
+void FluidSynthSink::StartOutput(const std::string& font) {
+  std::string error;
+  bool started;
+  {
+    std::lock_guard<std::mutex> hold(Lock);
+    started = StartDriver(error);
+  }
+  started = started && fluid::LoadSoundFont(Synth, font, error);
+  if (!started) {
+    {
+      std::lock_guard<std::mutex> hold(Lock);
+      Ready = false;
+      Error = error;
+      if (Driver) delete_fluid_audio_driver(Driver);
+      Driver = nullptr;
+    }
+    // Told before the start counts as over (WaitUntilStarted).
+    if (OnOpenFailed) OnOpenFailed(error);
+  }
+  {
+    std::lock_guard<std::mutex> hold(Lock);
+    if (started) {
+      for (const Deferred& action : Waiting) {
+        switch (action.What) {
+          case Deferred::Message: fluid::PlayShortMessage(Synth, action.Value); break;
+          case Deferred::AllNotesOff: fluid_synth_all_notes_off(Synth, -1); break;
+          case Deferred::SystemReset: fluid_synth_system_reset(Synth); break;
+        }
+      }
+    }
+    Waiting.clear();
+    Loading = false;
+  }
+  Wake.notify_all();
+}
+
+bool FluidSynthSink::Defer(Deferred action) {
+  std::lock_guard<std::mutex> hold(Lock);
+  if (!Loading) return false;
+  Waiting.push_back(action);
+  return true;
+}
+
+bool FluidSynthSink::WaitUntilStarted() {
+  std::unique_lock<std::mutex> hold(Lock);
+  Wake.wait(hold, [this] { return !Loading; });
+  return Ready;
+}
+
+std::string FluidSynthSink::Failure() {
+  std::lock_guard<std::mutex> hold(Lock);
+  return Error;
+}
 bool FluidSynthSink::StartDriver(std::string& error) {
   // Started again, it is the driver that opened the first time.
   Driver = fluid::StartAudioDriver(Settings, Synth, DriverUsed.empty() ? DriverName : DriverUsed, error);
@@ -83,7 +142,7 @@ int FluidSynthSink::DriverStarts() {
 
 void FluidSynthSink::NoteStarted(int channel, int key) {
   std::lock_guard<std::mutex> hold(Lock);
-  if (!Driver) {
+  if (!Driver && !Loading) {
     // A failure here leaves the note unheard; the next note tries again.
     std::string ignored;
     StartDriver(ignored);
@@ -131,7 +190,7 @@ void FluidSynthSink::WatchSilence() {
       Wake.wait_for(hold, std::chrono::milliseconds(due - now));
       continue;
     }
-    if (fluid_synth_get_active_voice_count(Synth) > 0) {
+    if (Loading || fluid_synth_get_active_voice_count(Synth) > 0) {
       Wake.wait_for(hold, std::chrono::milliseconds(100));
       continue;
     }
@@ -146,7 +205,7 @@ bool FluidSynthSink::Open() {
     Ready = Start();
     if (!Ready && OnOpenFailed) OnOpenFailed(Error);
   } else if (Ready) {
-    fluid_synth_system_reset(Synth);
+    if (!Defer({Deferred::SystemReset, 0})) fluid_synth_system_reset(Synth);
     if (StopWhenSilent) AllNotesEnded();
   }
   return Ready;
@@ -154,7 +213,7 @@ bool FluidSynthSink::Open() {
 
 void FluidSynthSink::Reset() {
   if (!Ready) return;
-  fluid_synth_all_notes_off(Synth, -1);
+  if (!Defer({Deferred::AllNotesOff, 0})) fluid_synth_all_notes_off(Synth, -1);
   if (StopWhenSilent) AllNotesEnded();
 }
 
@@ -166,7 +225,7 @@ void FluidSynthSink::ShortMessage(uint32_t message) {
     if (status == 0x90 && velocity > 0) NoteStarted(channel, key);
     else if (status == 0x80 || status == 0x90) NoteEnded(channel, key);
   }
-  fluid::PlayShortMessage(Synth, message);
+  if (!Defer({Deferred::Message, message})) fluid::PlayShortMessage(Synth, message);
 }
 
 void FluidSynthSink::Close() {

@@ -1,12 +1,14 @@
 // "The MIDI mapper" on Linux: a FluidSynth synthesizer with the system's
 // General MIDI SoundFont, playing through the machine's audio.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/midi.h"
 #include "platform/fluidsynth/synth_setup.h"
@@ -26,17 +28,24 @@ class FluidSynthSink : public MidiSink {
   FluidSynthSink& operator=(const FluidSynthSink&) = delete;
   ~FluidSynthSink() override;
 
-  // The first open creates the synthesizer, loads the SoundFont and starts
-  // the audio driver; later opens only reset it. Without a SoundFont or an
-  // audio device every open answers false, and the attempt is not repeated.
+  // The first open finds the SoundFont and creates the synthesizer, and a
+  // thread of its own then starts the audio driver and, once one has
+  // opened, loads the SoundFont; the messages sent meanwhile are kept and
+  // played once it is in, so that the open does not wait. Later opens only
+  // reset the synthesizer. Without a SoundFont every open answers false,
+  // and the attempt is not repeated. When no driver opens, the SoundFont
+  // is not read; when none opens or the SoundFont does not load, the
+  // output falls silent for good (later opens answer false) and
+  // OnOpenFailed says why, from that thread.
   bool Open() override;
   void Reset() override;
   void ShortMessage(uint32_t message) override;
   void Close() override;
 
-  // Why the first open failed, for a diagnostic; empty after a success.
-  const std::string& Failure() const { return Error; }
-  // Called once, with the reason, when the first open fails.
+  // Why the output could not be started, for a diagnostic; empty while it
+  // starts and after a success.
+  std::string Failure();
+  // Called once, with the reason, when the output cannot be started.
   std::function<void(const std::string& why)> OnOpenFailed;
 
   // Sound that costs nothing when it plays nothing; set before the first
@@ -50,6 +59,10 @@ class FluidSynthSink : public MidiSink {
   // Whether the audio driver runs now, and how often it was started.
   bool DriverRunning();
   int DriverStarts();
+  // Waits until the output has started (the driver opened and the
+  // SoundFont loaded) or failed to; false when it failed or was never
+  // tried.
+  bool WaitUntilStarted();
 
  private:
   bool Start();
@@ -59,10 +72,18 @@ class FluidSynthSink : public MidiSink {
   void AllNotesEnded();
   void WatchSilence();
 
+  // What is done to the synthesizer while its SoundFont loads, in order.
+  struct Deferred {
+    enum Kind : uint8_t { Message, AllNotesOff, SystemReset } What;
+    uint32_t Value;
+  };
+  bool Defer(Deferred action);
+  void StartOutput(const std::string& font);
+
   std::string DriverName;
   std::string OutputFile;
   bool Tried = false;
-  bool Ready = false;
+  std::atomic<bool> Ready{false};
   std::string Error;
   fluid_settings_t* Settings = nullptr;
   fluid_synth_t* Synth = nullptr;
@@ -80,6 +101,12 @@ class FluidSynthSink : public MidiSink {
   uint64_t SilentSince = 0;  // monotonic milliseconds when the last note ended
   std::string DriverUsed;    // the driver that opened, started again by name
   int Starts = 0;
+
+  // The output's start (the driver, then the SoundFont), and what waits
+  // for it (under Lock).
+  std::thread Starter;
+  bool Loading = false;
+  std::vector<Deferred> Waiting;
 };
 
 }  // namespace platform

@@ -18,6 +18,8 @@ std::string SearchRoot;
 
 void SetSoundFontSearchRoot(const std::string& root) { SearchRoot = root; }
 
+const char* const NoSoundFont = "no General MIDI SoundFont found in /usr/share/sounds/sf2 or /usr/share/soundfonts";
+
 namespace {
 
 // The SoundFont this FluidSynth itself loads by default, or "".
@@ -80,16 +82,10 @@ void QuietLogging() {
 #endif
 }
 
-bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error) {
+bool CreateEmptySynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error) {
   QuietLogging();
-  settings = nullptr;
-  synth = nullptr;
-  std::string font = FindSoundFont();
-  if (font.empty()) {
-    error = "no General MIDI SoundFont found in /usr/share/sounds/sf2 or /usr/share/soundfonts";
-    return false;
-  }
   settings = new_fluid_settings();
+  synth = nullptr;
   if (settings) {
     fluid_settings_setnum(settings, "synth.sample-rate", SampleRate);
     // The default gain leaves one voice some 24 dB below full scale; four
@@ -102,8 +98,28 @@ bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string
     DeleteSynth(settings, synth);
     return false;
   }
+  return true;
+}
+
+bool LoadSoundFont(fluid_synth_t* synth, const std::string& font, std::string& error) {
   if (fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
     error = font + ": the SoundFont could not be loaded";
+    return false;
+  }
+  return true;
+}
+
+bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error) {
+  QuietLogging();
+  settings = nullptr;
+  synth = nullptr;
+  const std::string font = FindSoundFont();
+  if (font.empty()) {
+    error = NoSoundFont;
+    return false;
+  }
+  if (!CreateEmptySynth(settings, synth, error)) return false;
+  if (!LoadSoundFont(synth, font, error)) {
     DeleteSynth(settings, synth);
     return false;
   }

@@ -19,6 +19,8 @@ std::string FindSoundFont();
 // Looks for the SoundFont below `root` instead of "/" (tests use an empty
 // folder to stand for a machine without a SoundFont).
 void SetSoundFontSearchRoot(const std::string& root);
+// The reason given when there is none.
+extern const char* const NoSoundFont;
 
 // Keeps FluidSynth from printing to the terminal: a missing device or
 // SoundFont is reported through the results, not by the library.
@@ -27,6 +29,11 @@ void QuietLogging();
 // A synthesizer at 44.1 kHz with the SoundFont loaded; false (and nothing
 // left allocated) when the SoundFont cannot be found or loaded.
 bool CreateSynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error);
+// The same in two steps: the synthesizer without a SoundFont (which takes
+// no time), and the SoundFont `font` loaded into it (which may take a
+// while: the file is read whole).
+bool CreateEmptySynth(fluid_settings_t*& settings, fluid_synth_t*& synth, std::string& error);
+bool LoadSoundFont(fluid_synth_t* synth, const std::string& font, std::string& error);
 void DeleteSynth(fluid_settings_t*& settings, fluid_synth_t*& synth);
 
 // The audio drivers the desktop program tries, in order, among those this

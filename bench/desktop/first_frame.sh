@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The time from launching the desktop program on a cartridge (play mode,
+# sound on) to its first frame in the window, under a private Xvfb and a
+# PulseAudio daemon of its own (a null sink on a private socket), RUNS
+# times, with the median; then the same without any sound server (the
+# sound is off), and the peak resident size of both. The program is
+# build/bench/farsk-first-frame (bench/desktop/first_frame.cpp), which
+# starts the front end as `farsk ROM` does and times the first present.
+# Usage: bench/desktop/first_frame.sh [BUILD] [ROM] [RUNS]
+# FARSK_SOUNDFONT_ROOT (a folder standing for "/" where the SoundFont is
+# looked for) times another SoundFont than the machine's.
+set -u
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$here/build}" && pwd)
+rom=$(realpath "${2:-$build/cartridges/farsk_demo.nes}")
+runs=${3:-10}
+program=$build/bench/farsk-first-frame
+[ -x "$program" ] || { echo "no $program: build first (Qt 6 is needed)"; exit 1; }
+for tool in pulseaudio Xvfb; do
+  command -v $tool >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/farsk-first-frame-XXXXXX")
+chmod 700 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat > "$work/farsk.pa" <<PA
+load-module module-null-sink sink_name=farsk_bench
+load-module module-native-protocol-unix socket=$work/native auth-anonymous=1
+PA
+HOME=$work XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work pulseaudio -n -F "$work/farsk.pa" --daemonize=no \
+  --exit-idle-time=-1 --use-pid-file=no --log-target=stderr 2>"$work/daemon.err" &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$work/native" ] && break; sleep 0.1; done
+[ -S "$work/native" ] || { echo "the PulseAudio daemon did not start:"; cat "$work/daemon.err"; exit 1; }
+. "$here/tools/private_xvfb.sh"
+start_xvfb "$work" || { echo "Xvfb did not start"; exit 1; }
+pids+=($xvfb_pid)
+
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+series() {  # LABEL PULSE_SERVER
+  local i out
+  : >"$work/times"
+  for ((i = 0; i < runs; i++)); do
+    mkdir -p "$work/home/config"
+    # The launch time is taken in the shell that then becomes the program.
+    out=$(cd "$work/home" && env -u QT_QPA_PLATFORM HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
+      XDG_RUNTIME_DIR="$work" PULSE_SERVER="$2" DISPLAY="$display" \
+      timeout 20 bash -c 'FARSK_LAUNCHED_NS=$(date +%s%N) exec "$0" "$1"' "$program" "$rom" 2>"$work/err")
+    echo "$out" | awk '/first frame/ {print $4}' >>"$work/times"
+    last=$out
+  done
+  printf "%-28s first frame after %s ms (median of %d; %s ms to %s ms)\n" "$1" "$(median <"$work/times")" "$runs" \
+    "$(sort -n "$work/times" | head -1)" "$(sort -n "$work/times" | tail -1)"
+  echo "$last" | sed 's/^/    last run: /'
+  grep -v '^$' "$work/err" | sed 's/^/    /' || true
+}
+echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/'); $(basename "$rom")"
+series "sound on (PulseAudio):" "unix:$work/native"
+series "no sound server:" "unix:$work/nothing"
