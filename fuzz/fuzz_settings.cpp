@@ -48,14 +48,21 @@ std::string ReadAll(const std::string& path) {
 // The settings as SaveSettings writes them, one key at a time, into the
 // profile file `name`.
 void SaveKeyByKey(const Snapshot& s, const std::string& name) {
-  static const char* const Buttons[8] = {"up", "down", "left", "right", "A", "B", "start", "select"};
+  // The file's key order; the pad keys themselves are kept in the
+  // console's button order.
+  static const struct {
+    const char* Name;
+    input::Button Button;
+  } Buttons[8] = {{"up", input::ButtonUp}, {"down", input::ButtonDown}, {"left", input::ButtonLeft},
+                  {"right", input::ButtonRight}, {"A", input::ButtonA}, {"B", input::ButtonB},
+                  {"start", input::ButtonStart}, {"select", input::ButtonSelect}};
   auto write = [&name](const char* section, const std::string& key, int value) {
     platform::WriteProfileString(section, key, std::to_string(value), name);
   };
   write("Farsk", "FrameRate", 0);
   for (int pad = 0; pad < 2; ++pad) {
     for (int button = 0; button < 8; ++button) {
-      write("Farsk", "Pad" + std::to_string(pad + 1) + " " + Buttons[button], s.Keys[pad][button]);
+      write("Farsk", "Pad" + std::to_string(pad + 1) + " " + Buttons[button].Name, s.Keys[pad][Buttons[button].Button]);
     }
   }
   write("Farsk", "Left", s.Positions[0]);
