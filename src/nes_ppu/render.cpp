@@ -93,10 +93,6 @@ struct Colours8 {
   }
 };
 
-// The pattern bytes of the block (tile or tile pair) that starts at the
-// aligned PPU address; such a block never straddles a 1 KB window.
-inline const uint8_t* PatternBlock(int address) { return &nes::ChrWindows[address >> 10][address]; }
-
 // Lines first..last, clipped to the frame, across all 320 columns.
 void FillLines(int first, int last) {
   first = std::max(first, 0);
