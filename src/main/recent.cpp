@@ -28,13 +28,17 @@ bool Storable(const std::string& value) {
   return value.empty() || (value.front() != ' ' && value.front() != '\t' && value.back() != ' ' && value.back() != '\t');
 }
 
+// The whole list as one replacement of the settings file: a cartridge
+// opened at start waits for one write, not two for each slot.
 void WriteRecentFiles(const std::vector<RecentFile>& files, size_t slotsBefore) {
+  std::vector<platform::ProfileEntry> entries;
   for (size_t i = 0; i < std::max(files.size(), slotsBefore) && i < RecentLimit; ++i) {
     const RecentFile none;
     const RecentFile& file = i < files.size() ? files[i] : none;
-    platform::WriteProfileString(Section, FileKey(i), file.Path, SettingsFileName);
-    platform::WriteProfileString(Section, EntryKey(i), file.Entry, SettingsFileName);
+    entries.push_back({Section, FileKey(i), file.Path});
+    entries.push_back({Section, EntryKey(i), file.Entry});
   }
+  if (!entries.empty()) platform::WriteProfileStrings(entries, SettingsFileName);
 }
 
 std::string EscapeAmpersands(const std::string& text) {
