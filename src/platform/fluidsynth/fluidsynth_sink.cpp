@@ -35,14 +35,24 @@ FluidSynthSink::~FluidSynthSink() {
 }
 
 bool FluidSynthSink::Start() {
-  // The SoundFont is looked for first (a look at a few folders); it is
-  // read only once a driver has opened, and then apart from the program.
+  // The SoundFont is looked for first (a look at a few folders); the
+  // synthesizer is made, the driver opened and the SoundFont read apart
+  // from the program, the SoundFont only once a driver has opened.
   const std::string font = fluid::FindSoundFont();
   if (font.empty()) {
     Error = fluid::NoSoundFont;
     return false;
   }
-  if (!fluid::CreateEmptySynth(Settings, Synth, Error)) return false;
+  // Ready before the thread starts, which may take it back.
+  Ready = true;
+  Loading = true;
+  if (StopWhenSilent) SilentSince = NowMs();
+  Starter = std::thread([this, font] { StartOutput(font); });
+  return true;
+}
+
+bool FluidSynthSink::CreateSynth(std::string& error) {
+  if (!fluid::CreateEmptySynth(Settings, Synth, error)) return false;
   if (!OutputFile.empty()) {
     fluid_settings_setstr(Settings, "audio.file.name", OutputFile.c_str());
     fluid_settings_setstr(Settings, "audio.file.type", "raw");
@@ -55,12 +65,6 @@ bool FluidSynthSink::Start() {
     fluid_synth_reverb_on(Synth, -1, 0);
     fluid_synth_chorus_on(Synth, -1, 0);
   }
-  Loading = true;
-  if (StopWhenSilent) {
-    SilentSince = NowMs();
-    Watcher = std::thread([this] { WatchSilence(); });
-  }
-  Starter = std::thread([this, font] { StartOutput(font); });
   return true;
 }
 
@@ -69,7 +73,7 @@ void FluidSynthSink::StartOutput(const std::string& font) {
   bool started;
   {
     std::lock_guard<std::mutex> hold(Lock);
-    started = StartDriver(error);
+    started = CreateSynth(error) && StartDriver(error);
   }
   started = started && fluid::LoadSoundFont(Synth, font, error);
   if (!started) {
@@ -98,13 +102,17 @@ void FluidSynthSink::StartOutput(const std::string& font) {
     Loading = false;
   }
   Wake.notify_all();
+  if (started && StopWhenSilent) Watcher = std::thread([this] { WatchSilence(); });
 }
 
 bool FluidSynthSink::Defer(Deferred action) {
   std::lock_guard<std::mutex> hold(Lock);
-  if (!Loading) return false;
-  Waiting.push_back(action);
-  return true;
+  if (Loading) {
+    Waiting.push_back(action);
+    return true;
+  }
+  // An output that failed meanwhile takes nothing more.
+  return !Ready;
 }
 
 bool FluidSynthSink::WaitUntilStarted() {
@@ -142,7 +150,7 @@ int FluidSynthSink::DriverStarts() {
 
 void FluidSynthSink::NoteStarted(int channel, int key) {
   std::lock_guard<std::mutex> hold(Lock);
-  if (!Driver && !Loading) {
+  if (!Driver && !Loading && Ready) {
     // A failure here leaves the note unheard; the next note tries again.
     std::string ignored;
     StartDriver(ignored);
@@ -202,8 +210,10 @@ void FluidSynthSink::WatchSilence() {
 bool FluidSynthSink::Open() {
   if (!Tried) {
     Tried = true;
-    Ready = Start();
-    if (!Ready && OnOpenFailed) OnOpenFailed(Error);
+    if (!Start()) {
+      Ready = false;
+      if (OnOpenFailed) OnOpenFailed(Error);
+    }
   } else if (Ready) {
     if (!Defer({Deferred::SystemReset, 0})) fluid_synth_system_reset(Synth);
     if (StopWhenSilent) AllNotesEnded();

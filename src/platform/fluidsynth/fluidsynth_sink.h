@@ -28,15 +28,15 @@ class FluidSynthSink : public MidiSink {
   FluidSynthSink& operator=(const FluidSynthSink&) = delete;
   ~FluidSynthSink() override;
 
-  // The first open finds the SoundFont and creates the synthesizer, and a
-  // thread of its own then starts the audio driver and, once one has
+  // The first open finds the SoundFont, and a thread of its own then
+  // creates the synthesizer, starts the audio driver and, once one has
   // opened, loads the SoundFont; the messages sent meanwhile are kept and
   // played once it is in, so that the open does not wait. Later opens only
   // reset the synthesizer. Without a SoundFont every open answers false,
   // and the attempt is not repeated. When no driver opens, the SoundFont
-  // is not read; when none opens or the SoundFont does not load, the
-  // output falls silent for good (later opens answer false) and
-  // OnOpenFailed says why, from that thread.
+  // is not read; when the synthesizer cannot be made, no driver opens or
+  // the SoundFont does not load, the output falls silent for good (later
+  // opens answer false) and OnOpenFailed says why, from that thread.
   bool Open() override;
   void Reset() override;
   void ShortMessage(uint32_t message) override;
@@ -66,6 +66,7 @@ class FluidSynthSink : public MidiSink {
 
  private:
   bool Start();
+  bool CreateSynth(std::string& error);
   bool StartDriver(std::string& error);
   void NoteStarted(int channel, int key);
   void NoteEnded(int channel, int key);
