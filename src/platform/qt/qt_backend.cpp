@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -852,6 +854,13 @@ QtBackend::QtBackend() {
   if (!QApplication::instance()) {
     // The program takes no command-line arguments; Qt sees only its name.
     app_ = new QApplication(ArgCount, Arguments);
+    // The machine's font list is read (and the default font's fallbacks
+    // looked up) apart from the program while it goes on making its
+    // windows; the first text measured waits for what is not done yet.
+    QThreadPool::globalInstance()->start([] {
+      QFontDatabase::families();
+      QFontMetrics(QGuiApplication::font()).height();
+    });
   }
   QApplication::setWindowIcon(QIcon(QPixmap(farsk_icon)));
   if (!Keys) {
