@@ -17,6 +17,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "runner.h"
+#include "bitmap_file.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -64,12 +65,12 @@ TEST(Mapper0Demos, RunSixHundredFramesAndDrawAPicture) {
     const std::string command = std::string(FARSK_RUN) + " '" + rom.string() + "' --frames 600 --screenshot '" +
                                 bmp.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::vector<uint8_t> file = ReadFile(bmp);
-    ASSERT_EQ(file.size(), 77878u);
+    const farsk_test::BitmapFile file = farsk_test::ReadBitmapFile(bmp.string());
+    ASSERT_EQ(file.Error, "");
     // The 256 columns the console draws, on every row of the file.
     std::set<uint8_t> indices;
-    for (int row = 0; row < 240; ++row) {
-      for (int x = 0; x < 256; ++x) indices.insert(file[1078 + row * 320 + x]);
+    for (int y = 0; y < file.Lines(); ++y) {
+      for (int x = 0; x < 256; ++x) indices.insert(file.Pixel(x, y));
     }
     if (DrawsNothing(rom)) {
       EXPECT_EQ(indices, std::set<uint8_t>{0x3E});

@@ -19,6 +19,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "runner.h"
+#include "bitmap_file.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -71,11 +72,11 @@ TEST(MapperDemos, RunNineHundredFramesAndDrawAPicture) {
     for (const std::string& press : demo.Presses) command += " --press " + press;
     command += " --screenshot '" + bmp.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::vector<uint8_t> file = ReadFile(bmp);
-    ASSERT_EQ(file.size(), 77878u);
+    const farsk_test::BitmapFile file = farsk_test::ReadBitmapFile(bmp.string());
+    ASSERT_EQ(file.Error, "");
     std::set<uint8_t> indices;
-    for (int row = 0; row < 240; ++row) {
-      for (int x = 0; x < 256; ++x) indices.insert(file[1078 + row * 320 + x]);
+    for (int y = 0; y < file.Lines(); ++y) {
+      for (int x = 0; x < 256; ++x) indices.insert(file.Pixel(x, y));
     }
     EXPECT_GE(indices.size(), 2u) << "one flat colour";
   }

@@ -11,19 +11,14 @@
 #include "nes_ppu/frame_buffer.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
+#include "bitmap_file.h"
 #include "robust/fault_folders.h"
 #include "temp_folder.h"
 
 namespace {
 
 using farsk_test::FileNames;
-using farsk_test::ReadBytes;
 using farsk_test::TempFolder;
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
 
 class Screenshots : public ::testing::Test {
  protected:
@@ -64,31 +59,32 @@ TEST_F(Screenshots, TheFileIsAnEightBitBottomUpBitmapOfTheFrame) {
   for (int i = 0; i < 256; ++i) frame.Colors()[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i ^ 0x55), 0x99};
   front::MakeSnapshotFolder();
   front::TakeScreenshot();
-  std::vector<uint8_t> b = ReadBytes(Snapshots() + "/Zelda_ss1.bmp");
-  ASSERT_EQ(b.size(), 77878u);
-  EXPECT_EQ(b[0], 'B');
-  EXPECT_EQ(b[1], 'M');
-  EXPECT_EQ(Le32(b, 2), 77878u);
-  EXPECT_EQ(Le32(b, 6), 0u);
-  EXPECT_EQ(Le32(b, 10), 1078u);
-  EXPECT_EQ(Le32(b, 14), 40u);
-  EXPECT_EQ(Le32(b, 18), 320u);
-  EXPECT_EQ(Le32(b, 22), 240u);
-  EXPECT_EQ(Le16(b, 26), 1u);
-  EXPECT_EQ(Le16(b, 28), 8u);
-  EXPECT_EQ(Le32(b, 30), 0u);
-  EXPECT_EQ(Le32(b, 34), 76800u);
-  for (size_t at = 38; at < 54; ++at) EXPECT_EQ(b[at], 0) << at;
+  const farsk_test::BitmapFile b = farsk_test::ReadBitmapFile(Snapshots() + "/Zelda_ss1.bmp");
+  ASSERT_EQ(b.Error, "");
+  EXPECT_EQ(b.Bytes, 77878u);
+  EXPECT_EQ(b.FileSize, 77878u);
+  EXPECT_EQ(b.Reserved, 0u);
+  EXPECT_EQ(b.DataOffset, 1078u);
+  EXPECT_EQ(b.InfoSize, 40u);
+  EXPECT_EQ(b.Width, 320);
+  EXPECT_EQ(b.Height, 240) << "rows stored bottom-up";
+  EXPECT_EQ(b.Planes, 1u);
+  EXPECT_EQ(b.BitsPerPixel, 8u);
+  EXPECT_EQ(b.Compression, 0u);
+  EXPECT_EQ(b.ImageSize, 76800u);
+  EXPECT_EQ(b.XPixelsPerMetre, 0);
+  EXPECT_EQ(b.YPixelsPerMetre, 0);
+  EXPECT_EQ(b.ColoursUsed, 0u);
+  EXPECT_EQ(b.ColoursImportant, 0u);
+  ASSERT_EQ(b.Colours.size(), 256u);
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* q = &b[54 + 4 * i];
-    ASSERT_EQ(q[0], i) << "blue " << i;
-    ASSERT_EQ(q[1], 255 - i) << "green " << i;
-    ASSERT_EQ(q[2], i ^ 0x55) << "red " << i;
-    ASSERT_EQ(q[3], 0) << "reserved " << i;
+    ASSERT_EQ(b.Colours[i].Blue, i) << "blue " << i;
+    ASSERT_EQ(b.Colours[i].Green, 255 - i) << "green " << i;
+    ASSERT_EQ(b.Colours[i].Red, i ^ 0x55) << "red " << i;
+    ASSERT_EQ(b.Colours[i].Reserved, 0) << "reserved " << i;
   }
-  for (int row = 0; row < 240; ++row) {
-    int y = 239 - row;  // bottom row first
-    for (int x = 0; x < 320; ++x) ASSERT_EQ(b[1078 + row * 320 + x], static_cast<uint8_t>(x + 3 * y)) << x << "," << y;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(b.Pixel(x, y), static_cast<uint8_t>(x + 3 * y)) << x << "," << y;
   }
 }
 

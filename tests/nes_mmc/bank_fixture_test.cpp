@@ -10,11 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bitmap_file.h"
 #include "temp_folder.h"
 
 namespace {
@@ -34,15 +33,6 @@ void PrintTo(const BankCase& c, std::ostream* os) { *os << c.Name; }
 // The colours the fixtures' palette gives the digits 0-3.
 constexpr uint8_t DigitColours[4] = {0x0F, 0x16, 0x2A, 0x12};
 
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The colour index of a pixel in one of the program's 320 x 240 BMP files
-// (1078 bytes of headers and colour table, rows stored bottom-up).
-uint8_t Pixel(const std::vector<uint8_t>& bmp, int x, int y) { return bmp[1078 + (239 - y) * 320 + x]; }
-
 int Digit(uint8_t colour) {
   for (int d = 0; d < 4; ++d) {
     if (DigitColours[d] == colour) return d;
@@ -52,11 +42,11 @@ int Digit(uint8_t colour) {
 
 // The bank number that pixel rows 0-3 of column x spell, or -1 when a row
 // shows no digit colour; rows 4-7 repeat rows 0-3.
-int BankShown(const std::vector<uint8_t>& bmp, int x) {
+int BankShown(const farsk_test::BitmapFile& bmp, int x) {
   int bank = 0;
   for (int row = 0; row < 4; ++row) {
-    int digit = Digit(Pixel(bmp, x, row));
-    if (digit < 0 || Pixel(bmp, x, row + 4) != Pixel(bmp, x, row)) return -1;
+    int digit = Digit(bmp.Pixel(x, row));
+    if (digit < 0 || bmp.Pixel(x, row + 4) != bmp.Pixel(x, row)) return -1;
     bank += digit << (2 * row);
   }
   return bank;
@@ -72,9 +62,9 @@ TEST_P(BankFixtures, PictureShowsTheBank) {
   for (size_t i = 1; i < c.Cartridges.size(); ++i) command += " --then '" + Cartridge(c.Cartridges[i]) + "'";
   command += " --frames 6 --screenshot '" + shot + "' > /dev/null";
   int status = std::system(command.c_str());
-  std::vector<uint8_t> bmp = ReadFile(shot);
+  const farsk_test::BitmapFile bmp = farsk_test::ReadBitmapFile(shot);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  ASSERT_EQ(bmp.size(), 77878u);
+  ASSERT_EQ(bmp.Error, "");
   // The whole first tile row comes from the same tile: every column agrees.
   for (int x : {0, 7, 100, 255}) EXPECT_EQ(BankShown(bmp, x), c.Bank) << "column " << x;
 }

@@ -12,6 +12,7 @@
 #include "platform/framebuffer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
+#include "bitmap_file.h"
 #include "temp_folder.h"
 
 namespace {
@@ -88,11 +89,6 @@ TEST_F(Palette, PresentCopiesTheFrameIntoTheMainWindow) {
   platform::DestroyWindow(window);
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
 TEST_F(Palette, ScreenshotFileLayout) {
   nes_ppu::SetPalette(1);
   dib_.Line(0)[0] = 0x21;    // top-left
@@ -101,30 +97,31 @@ TEST_F(Palette, ScreenshotFileLayout) {
   farsk_test::TempFolder folder;
   const std::string path = folder / "layout.bmp";
   ASSERT_TRUE(dib_.SaveBmp(path));
-  std::vector<uint8_t> b = farsk_test::ReadBytes(path);
-  ASSERT_EQ(b.size(), 77878u);
-  EXPECT_EQ(b[0], 'B');
-  EXPECT_EQ(b[1], 'M');
-  EXPECT_EQ(U32(b, 2), 77878u);
-  EXPECT_EQ(U32(b, 6), 0u);
-  EXPECT_EQ(U32(b, 10), 1078u);
-  EXPECT_EQ(U32(b, 14), 40u);
-  EXPECT_EQ(U32(b, 18), 320u);
-  EXPECT_EQ(U32(b, 22), 240u);
-  EXPECT_EQ(U16(b, 26), 1);
-  EXPECT_EQ(U16(b, 28), 8);
-  EXPECT_EQ(U32(b, 30), 0u);
-  EXPECT_EQ(U32(b, 34), 76800u);
-  for (size_t at = 38; at < 54; ++at) EXPECT_EQ(b[at], 0) << "offset " << at;
-  // Colour table: blue, green, red, 0.
-  EXPECT_EQ(b[54 + 4 * 0x21 + 0], 255);
-  EXPECT_EQ(b[54 + 4 * 0x21 + 1], 149);
-  EXPECT_EQ(b[54 + 4 * 0x21 + 2], 0);
-  EXPECT_EQ(b[54 + 4 * 0x21 + 3], 0);
-  // Bottom row first.
-  EXPECT_EQ(b[1078], 0x16);
-  EXPECT_EQ(b[1078 + 319], 0x0F);
-  EXPECT_EQ(b[1078 + 239 * 320], 0x21);
+  const farsk_test::BitmapFile b = farsk_test::ReadBitmapFile(path);
+  ASSERT_EQ(b.Error, "");
+  EXPECT_EQ(b.Bytes, 77878u);
+  EXPECT_EQ(b.FileSize, 77878u);
+  EXPECT_EQ(b.Reserved, 0u);
+  EXPECT_EQ(b.DataOffset, 1078u);
+  EXPECT_EQ(b.InfoSize, 40u);
+  EXPECT_EQ(b.Width, 320);
+  EXPECT_EQ(b.Height, 240) << "rows stored bottom-up";
+  EXPECT_EQ(b.Planes, 1);
+  EXPECT_EQ(b.BitsPerPixel, 8);
+  EXPECT_EQ(b.Compression, 0u);
+  EXPECT_EQ(b.ImageSize, 76800u);
+  EXPECT_EQ(b.XPixelsPerMetre, 0);
+  EXPECT_EQ(b.YPixelsPerMetre, 0);
+  EXPECT_EQ(b.ColoursUsed, 0u);
+  EXPECT_EQ(b.ColoursImportant, 0u);
+  ASSERT_EQ(b.Colours.size(), 256u);
+  EXPECT_EQ(b.Colours[0x21].Blue, 255);
+  EXPECT_EQ(b.Colours[0x21].Green, 149);
+  EXPECT_EQ(b.Colours[0x21].Red, 0);
+  EXPECT_EQ(b.Colours[0x21].Reserved, 0);
+  EXPECT_EQ(b.Pixel(0, 0), 0x21);
+  EXPECT_EQ(b.Pixel(0, 239), 0x16);
+  EXPECT_EQ(b.Pixel(319, 239), 0x0F);
 }
 
 TEST_F(Palette, ScreenshotIntoAMissingFolderFails) {
