@@ -7,6 +7,8 @@
 ; of a cartridge, so that the program is still there after any bank switch.
 ; Progress: $0010 counts the passes over the whole area.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 1, 1, $00, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -19,10 +21,7 @@ passes = $10
 .segment "STRESS"
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   lda #0
   sta ptr
   sta value
@@ -59,5 +58,4 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

@@ -3,6 +3,8 @@
 ; the first check that failed; $6001 counts the checks that ran; $6002 is
 ; $A5 once the program has finished. Afterwards it loops, counting in $10.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 1, 1, $00, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -23,10 +25,7 @@ ok:
 .endmacro
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   lda #0
   sta $6000
   sta $6001
@@ -137,5 +136,4 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

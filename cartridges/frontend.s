@@ -6,16 +6,15 @@
 ;   $11    NMIs taken at the reset vector (a reset that did not start clean)
 ;   $12    NMIs taken
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 1, 1, $02, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
 .segment "CODE"
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   inc $6000
   lda #$80
   sta $2000
@@ -41,5 +40,4 @@ counted:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

@@ -49,8 +49,7 @@ palette:
   background_palette
   .byte $0F, $21, $22, $23,  $0F, $25, $26, $27,  $0F, $29, $2A, $2B,  $0F, $2C, $2D, $2E
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq
 
 .segment "CHARS"
   solid_tiles

@@ -2,6 +2,8 @@
 ; 8 KB CHR bank, flags 6 = $01 (vertical mirroring, no battery, no trainer,
 ; no four-screen memory), mapper 0. The program only waits.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 2, 1, $01, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -18,5 +20,4 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

@@ -5,6 +5,8 @@
 ; declares: the rest reads as zero, and so does the reset vector, whose
 ; program of zeros runs without ever stopping the emulation.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 255, 255, $2F, $20, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -12,5 +14,4 @@
 wait:
   jmp wait
 
-.segment "VECTORS"
-  .word wait, wait, wait
+vectors wait, wait, wait

@@ -2,6 +2,8 @@
 ; and 255 CHR banks declared, flags 6 = $FF (vertical mirroring, battery,
 ; trainer, four-screen memory). The cartridge loads but never starts.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 255, 255, $FF, $F0, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -9,5 +11,4 @@
 wait:
   jmp wait
 
-.segment "VECTORS"
-  .word wait, wait, wait
+vectors wait, wait, wait

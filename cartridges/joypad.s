@@ -57,5 +57,4 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

@@ -48,5 +48,4 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

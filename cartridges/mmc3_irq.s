@@ -3,6 +3,8 @@
 ; $B0 $61 at $6001-$6003, text from $6004): status 0 and "no irq" when the
 ; IRQ handler never ran, status 1 and "irq taken" when it did.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 2, 1, $40, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -12,10 +14,7 @@ irqs:   .res 1
 .segment "CODE"
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   lda #0
   sta irqs
   lda #$80
@@ -84,5 +83,4 @@ nmi:
 none_text:  .byte "no irq", 0
 taken_text: .byte "irq taken", 0
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

@@ -8,6 +8,8 @@
 ; The cartridge RAM is battery-backed, so the counts are in the battery file
 ; once the cartridge is closed. Every start clears them.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 1, 1, $02, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -19,10 +21,7 @@ start_was: .res 1
 .segment "CODE"
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   lda #0
   ldx #6
 : sta $6000,x
@@ -78,5 +77,4 @@ done:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

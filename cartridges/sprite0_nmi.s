@@ -68,8 +68,7 @@ palette:
   background_palette
   background_palette
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq
 
 .segment "CHARS"
   solid_tiles

@@ -3,6 +3,8 @@
 ; same note), at frame 150 to 126 (880 Hz, the A an octave up) and at
 ; frame 180 silences it with level 0. Frames are counted by the NMI.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 1, 1, $00, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -12,10 +14,7 @@ frames: .res 1
 .segment "CODE"
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   lda #0
   sta frames
   lda #$80
@@ -74,5 +73,4 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

@@ -135,8 +135,7 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq
 
 .segment "CHARS"
   .res $0123, $00
