@@ -88,4 +88,24 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Vram, 0x2108, 0x55}, {Vram, 0x2908, 0x55}, {Vram, 0x2508, 0}}}),
     [](const ::testing::TestParamInfo<RegisterCase>& info) { return info.param.Name; });
 
+// The $FF answer belongs to the first access of $2007 after $2006: a write
+// uses it up, so the read after the write returns the byte at the address
+// the write moved on to.
+TEST(DataPort, AWriteUsesUpTheFirstReadAfterTheAddress) {
+  nes::MirrorOffset = Horizontal;
+  nes::VideoMemory[0x2109] = 0x42;
+  nes::VideoMemory[0x210A] = 0x43;
+  nes::CpuWrite(0x2006, 0x21);
+  nes::CpuWrite(0x2006, 0x08);
+  nes::CpuWrite(0x2007, 0x55);
+  EXPECT_EQ(nes::CpuRead(0x2007), 0x42);
+  EXPECT_EQ(nes::CpuRead(0x2007), 0x43);
+  EXPECT_EQ(nes::VideoMemory[0x2108], 0x55);
+  // Without the write the first read is the $FF answer, and does not move.
+  nes::CpuWrite(0x2006, 0x21);
+  nes::CpuWrite(0x2006, 0x09);
+  EXPECT_EQ(nes::CpuRead(0x2007), 0xFF);
+  EXPECT_EQ(nes::CpuRead(0x2007), 0x42);
+}
+
 }  // namespace

@@ -164,6 +164,28 @@ TEST_F(Sprites, ControlBitThreeSelectsThePatternTable) {
   EXPECT_EQ(At(0, 10), Entry(18));
 }
 
+// Control bit 5 alone makes sprites 16 lines high: whatever the other bits
+// of $2000 say, a sprite covers 8 lines from its Y without it and 16 with it.
+TEST_F(Sprites, OnlyControlBitFiveMakesSpritesSixteenLinesHigh) {
+  SolidTile(0x0000, 2, 1);
+  SolidTile(0x0000, 3, 1);  // tile 2's pair for 8x16 sprites
+  SolidTile(0x1000, 2, 1);
+  Put(0, 40, 2, 0, 60);
+  for (int control = 0; control < 0x100; ++control) {
+    for (int y = 0; y < 240; ++y) std::memset(nes_ppu::LineTable[y], Untouched, 320);
+    nes_ppu::PpuRegisters[0] = static_cast<uint8_t>(control);
+    RenderSprites(0, 239);
+    int first = -1, lines = 0;
+    for (int y = 0; y < 240; ++y) {
+      if (At(60, y) == Untouched) continue;
+      if (first < 0) first = y;
+      ++lines;
+    }
+    EXPECT_EQ(first, 40) << "control $" << std::hex << control;
+    EXPECT_EQ(lines, (control & 0x20) ? 16 : 8) << "control $" << std::hex << control;
+  }
+}
+
 // Colour number 0 is transparent, so entries 16, 20, 24 and 28 never show.
 TEST_F(Sprites, ColourZeroIsTransparentInEveryPalette) {
   // Tile 1: columns in colour numbers 0, 1, 2, 3, 0, 1, 2, 3.
