@@ -22,6 +22,30 @@ namespace {
 // Code runs from work RAM at $0300 unless a test says otherwise.
 constexpr uint16_t Code = 0x0300;
 
+// The cycles charged for each opcode, one row of sixteen per high digit:
+// the 6502's base counts for the documented opcodes, 5 for the absolute,X
+// forms of ORA, AND, EOR, ADC, CMP and SBC, and a cost of their own for
+// every undefined opcode.
+constexpr const char* CycleRows[16] = {
+    "7628335532224466",  // 0x
+    "2528446624275577",  // 1x
+    "6628335542224466",  // 2x
+    "2528446624275577",  // 3x
+    "6628335532223466",  // 4x
+    "2528446624275577",  // 5x
+    "6628335542225466",  // 6x
+    "2528446624275577",  // 7x
+    "2626333322224444",  // 8x
+    "2626444425255555",  // 9x
+    "2626333322224444",  // Ax
+    "2525444424254444",  // Bx
+    "2628335522224466",  // Cx
+    "2528446624275577",  // Dx
+    "2628335522224466",  // Ex
+    "2528446624275577",  // Fx
+};
+int Cost(int opcode) { return CycleRows[opcode >> 4][opcode & 15] - '0'; }
+
 }  // namespace
 
 TEST(Addressing, IndexedIndirectPointerAtFFTakesItsHighByteFrom0100) {
@@ -182,6 +206,30 @@ INSTANTIATE_TEST_SUITE_P(
         CycleCase{"Undefined9E", {0x9E, 0xA9, 0xA9}, 0x20, 0, 0, 5, 1},
         CycleCase{"UndefinedEB", {0xEB, 0xA9}, 0x20, 0, 0, 2, 1}),
     [](const ::testing::TestParamInfo<CycleCase>& info) { return info.param.Name; });
+
+// Every opcode, run once from work RAM with its operands pointing at work
+// RAM, is charged its cost and nothing more; a branch is run where it is
+// not taken (a taken one costs one more, above).
+TEST(CycleCost, EveryOpcodeIsChargedItsCost) {
+  fixture::InsertCartridge();
+  struct NotTaken {
+    int Opcode;
+    uint8_t P;
+  };
+  const NotTaken branches[] = {{0x10, 0xA0}, {0x30, 0x20}, {0x50, 0x60}, {0x70, 0x20},
+                               {0x90, 0x21}, {0xB0, 0x20}, {0xD0, 0x22}, {0xF0, 0x20}};
+  for (int op = 0; op < 256; ++op) {
+    uint8_t p = 0x20;
+    for (const NotTaken& b : branches) {
+      if (b.Opcode == op) p = b.P;
+    }
+    Place(Code, {static_cast<uint8_t>(op), 0x10, 0x03});
+    nes::WorkRam[0x10] = 0x00;  // (zp,X) and (zp),Y point at $0400
+    nes::WorkRam[0x11] = 0x04;
+    SetCpu(Code, p);
+    EXPECT_EQ(Step(), Cost(op)) << "opcode $" << std::hex << op;
+  }
+}
 
 TEST(Stack, PhpPushesPAsItIs) {
   fixture::InsertCartridge();
@@ -397,7 +445,7 @@ TEST(UndefinedOpcodes, AreOneByteNoOpsThatTouchNothing) {
     fixture::InstallRecordingMapper();
     SetCpu(Code, 0xE5, 0x02, 0x20, 0x07, 0x80);
     int cycles = Step();
-    EXPECT_EQ(cycles, Vc6502::CycleTable[op]) << "opcode " << op;
+    EXPECT_EQ(cycles, Cost(op)) << "opcode " << op;
     EXPECT_EQ(Cpu().PC, Code + 1) << "opcode " << op;
     EXPECT_EQ(Cpu().A, 0x02) << "opcode " << op;
     EXPECT_EQ(Cpu().X, 0x20) << "opcode " << op;

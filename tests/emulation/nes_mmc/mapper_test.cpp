@@ -149,23 +149,63 @@ TEST_P(Unsupported, SelectMapperRefuses) {
 INSTANTIATE_TEST_SUITE_P(Numbers, Unsupported,
                          testing::Values(12, 13, 14, 20, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 36, 64, 255));
 
-class Supported : public MapperTest, public testing::WithParamInterface<int> {};
+// What selecting each supported number installs on a cartridge of 128 KB
+// PRG (8 KB banks 0-15) and 32 KB CHR: the board's own write handler and
+// the mapping its init leaves over the default one (the first and the last
+// 16 KB of PRG, the first 8 KB of CHR).
+struct Installed {
+  int Number;
+  nes_mmc::WriteHandler Write;
+  Banks Prg;
+};
+void PrintTo(const Installed& i, std::ostream* os) { *os << i.Number; }
 
-// Every supported number installs from empty windows: the reset vector's
-// window is readable and the IRQ fields are cleared.
+const Banks DefaultPrg = Prg16(0x8000, 0) + Prg16(0xC000, 7);
+
+const std::vector<Installed> SupportedBoards = {
+    {0, nes_mmc::IgnoreWrite, DefaultPrg},
+    {1, nes_mmc::Mmc1Write, DefaultPrg},
+    {2, nes_mmc::Mapper2Write, DefaultPrg},
+    {3, nes_mmc::Mapper3Write, DefaultPrg},
+    {4, nes_mmc::Mmc3Write, {{0x8000, 0}, {0xA000, 1}, {0xC000, 0}, {0xE000, 15}}},
+    {5, nes_mmc::Mapper5Write, DefaultPrg},
+    {6, nes_mmc::IgnoreWrite, DefaultPrg},
+    {7, nes_mmc::Mapper7Write, Prg32(0)},
+    {8, nes_mmc::Mapper8Write, Prg16(0x8000, 0) + Prg16(0xC000, 1)},
+    {9, nes_mmc::Mapper9Write, {{0x8000, 0}, {0xA000, 13}, {0xC000, 14}, {0xE000, 15}}},
+    {10, nes_mmc::Mapper10Write, DefaultPrg},
+    {11, nes_mmc::Mapper11Write, DefaultPrg},
+    {15, nes_mmc::Mapper15Write, Prg32(0)},
+    {16, nes_mmc::Mapper16Write, DefaultPrg},
+    {17, nes_mmc::Mapper17Write, DefaultPrg},
+    {18, nes_mmc::Mapper18Write, DefaultPrg},
+    {19, nes_mmc::Mapper19Write, DefaultPrg},
+    {21, nes_mmc::Mapper21Write, DefaultPrg},
+    {22, nes_mmc::Mapper21Write, DefaultPrg},  // 21 and 22 share the handler
+    {33, nes_mmc::Mapper33Write, DefaultPrg},
+    {34, nes_mmc::Mapper34Write, DefaultPrg},
+};
+
+class Supported : public MapperTest, public testing::WithParamInterface<Installed> {};
+
+// Every supported number installs from empty windows, and clears the IRQ
+// fields.
 TEST_P(Supported, SelectMapperInstalls) {
+  const Installed& board = GetParam();
   MakeCart(8, 4);
   nes_mmc::MapperWrite = nullptr;
   nes_mmc::IrqEnabled = 1;
   nes_mmc::IrqCounter = 5;
-  ASSERT_TRUE(nes_mmc::SelectMapper(GetParam()));
-  EXPECT_TRUE(nes_mmc::MapperSupported(GetParam()));
-  EXPECT_EQ(nes_mmc::MapperWrite, nes_mmc::FindBoard(GetParam())->Write) << "the board's own handler";
+  ASSERT_TRUE(nes_mmc::SelectMapper(board.Number));
+  EXPECT_TRUE(nes_mmc::MapperSupported(board.Number));
+  EXPECT_EQ(nes_mmc::MapperWrite, board.Write) << "the board's own handler";
   EXPECT_EQ(nes_mmc::IrqEnabled, 0);
   EXPECT_EQ(nes_mmc::IrqCounter, 0);
-  for (uint16_t base = 0x8000; base >= 0x8000; base += 0x2000) EXPECT_GE(PrgBankAt(base), 0) << Hex(base);
-  for (uint16_t base = 0; base < 0x2000; base += 0x400) EXPECT_GE(ChrBankAt(base), 0) << Hex(base);
+  ExpectBanks(board.Prg, Chr8(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Numbers, Supported, testing::ValuesIn(SupportedBoards),
+                         [](const testing::TestParamInfo<Installed>& info) { return std::to_string(info.param.Number); });
 
 std::vector<int> TableNumbers() {
   std::vector<int> numbers;
@@ -173,14 +213,15 @@ std::vector<int> TableNumbers() {
   return numbers;
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, Supported, testing::ValuesIn(TableNumbers()));
-
 // The board table is the list of supported numbers that the selection and
 // the other tests read: it holds exactly the documented boards, in order,
 // each with a name and a write handler, and nothing else is supported.
 TEST(BoardList, HoldsExactlyTheSupportedNumbers) {
   const std::vector<int> documented = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 21, 22, 33, 34};
   EXPECT_EQ(TableNumbers(), documented);
+  std::vector<int> selected;
+  for (const Installed& board : SupportedBoards) selected.push_back(board.Number);
+  EXPECT_EQ(selected, documented) << "every supported number has its row in SupportedBoards";
   for (const nes_mmc::Board& board : nes_mmc::Boards) {
     EXPECT_NE(board.Write, nullptr) << board.Number;
     EXPECT_NE(std::string(board.Name), "") << board.Number;
