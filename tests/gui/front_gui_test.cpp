@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <algorithm>
 
+#include "../fixtures/colour_tables.h"
 #include "gui_harness.h"
 #include "nes/cartridge.h"
 #include "nes_ppu/frame_buffer.h"
@@ -443,25 +444,17 @@ TEST_F(Front, LayerKeysToggleTheLayers) {
 }
 
 TEST_F(Front, PaletteKeysLoadTheThreeColourTables) {
-  bool built = false;
-  for (const auto& table : nes_ppu::ColourTables) {
-    for (const auto& c : table) built = built || c.Red || c.Green || c.Blue;
-  }
-  if (!built) GTEST_SKIP() << "the colour tables are not built into this program yet";
   struct Case {
     int Key;
     int Table;
-    int Add;
   };
-  for (Case c : {Case{Qt::Key_5, 0, 20}, Case{Qt::Key_7, 2, 0}, Case{Qt::Key_6, 1, 0}}) {
+  for (Case c : {Case{Qt::Key_5, 0}, Case{Qt::Key_7, 2}, Case{Qt::Key_6, 1}}) {
     Tap(c.Key);
     Idle();
     for (int i = 0; i < 64; ++i) {
       const platform::RgbQuad& got = nes_ppu::FrameBuffer->Colors()[i];
-      const nes_ppu::Rgb& want = nes_ppu::ColourTables[c.Table][i];
-      ASSERT_EQ(got.Red, want.Red + c.Add) << c.Table << " " << i;
-      ASSERT_EQ(got.Green, want.Green + c.Add);
-      ASSERT_EQ(got.Blue, want.Blue + c.Add);
+      ASSERT_EQ((fixture::ShownColour{got.Red, got.Green, got.Blue}), fixture::ShownColours[c.Table][i])
+          << "table " << c.Table << " index " << i;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "fixtures/colour_tables.h"
 #include "fixtures/test_front_end.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
@@ -51,6 +52,17 @@ TEST_F(Palette, TablesAsShown) {
     nes_ppu::SetPalette(c.Table);
     EXPECT_EQ(Shown(c.Index), c.Rgb) << "table " << c.Table << " index " << c.Index;
     EXPECT_EQ(dib_.Colors()[c.Index].Reserved, 0);
+  }
+}
+
+// All 64 colours of each table, against the colours written out in the
+// test's own table.
+TEST_F(Palette, EveryColourOfEachTableAsShown) {
+  for (int table = 0; table < 3; ++table) {
+    nes_ppu::SetPalette(table);
+    for (int i = 0; i < 64; ++i) {
+      EXPECT_EQ(Shown(i), fixture::ShownColours[table][i]) << "table " << table << " index $" << std::hex << i;
+    }
   }
 }
 
