@@ -4,8 +4,11 @@
 // keeping its mode; a link to it stays a link.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include "main/settings.h"
 #include "nes/machine.h"
 #include "nes/savestate.h"
+#include "robust/fault_folders.h"
 #include "temp_folder.h"
 
 namespace {
@@ -549,6 +553,62 @@ TEST(OrdinaryUser, RunsAlsoWhenTheTemporaryFolderIsPrivate) {
   } else {
     ::unsetenv("TMPDIR");
   }
+}
+
+// A replace that fails at the last step, the rename over the file (the file
+// is append-only, which allows it to be opened for writing but not to be
+// replaced), raises the rename's reason, and leaves the file as it was and
+// no temporary file beside it.
+TEST_F(Files, AFailedRenameIsReportedAndLeavesNoTemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder / "Game.sav";
+  MakeFile(path, OldBytes, 0644);
+  struct AppendOnly {
+    std::string Path;
+    bool Set = false;
+    explicit AppendOnly(std::string p) : Path(std::move(p)) { Set = Change(FS_APPEND_FL); }
+    ~AppendOnly() {
+      if (Set) Change(0);
+    }
+    bool Change(int flags) const {
+      const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return false;
+      int old = 0;
+      bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &old) == 0;
+      int now = (old & ~FS_APPEND_FL) | flags;
+      ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+      ::close(fd);
+      return ok;
+    }
+  } appendOnly(path);
+  if (!appendOnly.Set) GTEST_SKIP() << "no file can be made append-only here: " << std::strerror(errno);
+  const FileState before = StateOf(path);
+  try {
+    platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size());
+    ADD_FAILURE() << "no error raised";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.File(), path);
+    EXPECT_EQ(e.Reason(), std::strerror(EPERM));
+  }
+  EXPECT_EQ(StateOf(path), before);
+  EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"Game.sav"});
+}
+
+// A file system mounted read-only: a new file cannot even be begun, and the
+// error says so (the reason of the failed create, not of a later step).
+TEST_F(Files, ANewFileOnAReadOnlyFileSystemGivesThatReason) {
+  farsk_test::FaultFolder folder(64);
+  if (!folder.Mounted()) GTEST_SKIP() << folder.WhyNotMounted();
+  ASSERT_TRUE(folder.MakeReadOnly()) << folder.WhyNot();
+  const std::string path = folder / "Game.st";
+  try {
+    platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size());
+    ADD_FAILURE() << "no error raised";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.File(), path);
+    EXPECT_EQ(e.Reason(), std::strerror(EROFS));
+  }
+  EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{});
 }
 
 }  // namespace
