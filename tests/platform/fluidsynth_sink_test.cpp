@@ -5,8 +5,10 @@
 
 #ifdef FARSK_HAVE_FLUIDSYNTH
 #include <fluidsynth.h>
+#include <malloc.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -63,6 +65,72 @@ TEST(FluidSynthSink, PlaysTheVoicesAndResetsOnTheNextOpen) {
   EXPECT_LT(audio::Rms(mono, mono.size() - rate / 10, mono.size()), loud / 50);
 }
 
+// The bytes of each message the voices send reach the synthesizer whole:
+// read back from it, every pitch bend (14 bits), channel volume and program
+// is the one the message carried, on the channel it named.
+TEST(FluidSynthMessages, ReachTheSynthesizerExactly) {
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  std::string error;
+  if (!platform::fluid::CreateSynth(settings, synth, error)) GTEST_SKIP() << error;
+  struct Free {
+    fluid_settings_t*& Settings;
+    fluid_synth_t*& Synth;
+    ~Free() { platform::fluid::DeleteSynth(Settings, Synth); }
+  } free{settings, synth};
+  auto message = [](int status, int data1, int data2) {
+    return static_cast<uint32_t>(status | data1 << 8 | data2 << 16);
+  };
+  for (int channel = 0; channel < 4; ++channel) {
+    SCOPED_TRACE("channel " + std::to_string(channel));
+    for (int bend : {0, 1, 0x7F, 0x80, 0x81, 0x1FFF, 0x2000, 0x2001, 0x1FF2, 0x2AAA, 0x3F80, 0x3FFE, 0x3FFF}) {
+      platform::fluid::PlayShortMessage(synth, message(0xE0 + channel, bend & 0x7F, bend >> 7));
+      int got = -1;
+      ASSERT_EQ(fluid_synth_get_pitch_bend(synth, channel, &got), FLUID_OK);
+      EXPECT_EQ(got, bend) << "pitch bend";
+    }
+    for (int volume = 0; volume < 128; ++volume) {
+      platform::fluid::PlayShortMessage(synth, message(0xB0 + channel, 7, volume));
+      int got = -1;
+      ASSERT_EQ(fluid_synth_get_cc(synth, channel, 7, &got), FLUID_OK);
+      EXPECT_EQ(got, volume) << "channel volume";
+    }
+    for (int program : {80, 0, 127}) {
+      platform::fluid::PlayShortMessage(synth, message(0xC0 + channel, program, 0));
+      int font = -1, bank = -1, preset = -1;
+      ASSERT_EQ(fluid_synth_get_program(synth, channel, &font, &bank, &preset), FLUID_OK);
+      EXPECT_EQ(preset, program) << "program";
+    }
+  }
+  // A note on sounds that key on that channel, and its note off (and a note
+  // on of velocity 0) ends it.
+  auto sounding = [synth](int channel, int key) {
+    fluid_voice_t* voices[64] = {};
+    fluid_synth_get_voicelist(synth, voices, 64, -1);
+    int n = 0;
+    for (fluid_voice_t* v : voices) {
+      if (v && fluid_voice_is_on(v) && fluid_voice_get_channel(v) == channel && fluid_voice_get_key(v) == key) ++n;
+    }
+    return n;
+  };
+  for (int channel = 0; channel < 4; ++channel) {
+    SCOPED_TRACE("channel " + std::to_string(channel));
+    platform::fluid::PlayShortMessage(synth, message(0xC0 + channel, 80, 0));
+    platform::fluid::PlayShortMessage(synth, message(0x90 + channel, 69, 127));
+    EXPECT_GT(sounding(channel, 69), 0);
+    platform::fluid::PlayShortMessage(synth, message(0x80 + channel, 69, 127));
+    EXPECT_EQ(sounding(channel, 69), 0);
+    platform::fluid::PlayShortMessage(synth, message(0x90 + channel, 81, 127));
+    EXPECT_GT(sounding(channel, 81), 0);
+    platform::fluid::PlayShortMessage(synth, message(0x90 + channel, 81, 0));
+    EXPECT_EQ(sounding(channel, 81), 0);
+  }
+  // The other channels kept what they were given last.
+  int got = -1;
+  ASSERT_EQ(fluid_synth_get_pitch_bend(synth, 0, &got), FLUID_OK);
+  EXPECT_EQ(got, 0x3FFF);
+}
+
 // A driver that cannot open: the first open answers at once, the output
 // then falls silent, and every later open answers false; the voices go on
 // as with any output.
@@ -80,6 +148,38 @@ TEST(FluidSynthSink, ADriverThatCannotOpenLeavesTheOutputSilent) {
     EXPECT_FALSE(sink.WaitUntilStarted());
   }
   EXPECT_FALSE(sink.Failure().empty());
+  snd::SoundClose();
+}
+
+// The bytes the C library's allocator has handed out and not had back.
+size_t BytesInUse() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// When no audio output opens, the SoundFont is never held in memory: a game
+// that runs silently does not carry it for the rest of the program.
+TEST(FluidSynthSink, AnOutputThatCannotOpenHoldsNoSoundFont) {
+  const std::string font = platform::fluid::FindSoundFont();
+  if (font.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  constexpr size_t Megabyte = 1 << 20;
+  if (std::filesystem::file_size(font) < 2 * Megabyte) GTEST_SKIP() << font << " is too small to be seen";
+  {
+    const size_t before = BytesInUse();
+    static void* volatile probe;
+    probe = std::malloc(4 * Megabyte);
+    const size_t during = BytesInUse();
+    std::free(probe);
+    if (during < before + 4 * Megabyte) GTEST_SKIP() << "the allocator of this build does not report what it holds";
+  }
+  platform::FluidSynthSink sink("no-such-driver");
+  fixture::ScopedMidiSink installed(&sink);
+  const size_t before = BytesInUse();
+  snd::SoundOpen(nullptr, 44, 255);
+  ASSERT_FALSE(sink.WaitUntilStarted());
+  ASSERT_FALSE(sink.Failure().empty());
+  const size_t after = BytesInUse();
+  EXPECT_LT(after, before + Megabyte) << "the failed open still holds " << (after - before) / 1024 << " KB";
   snd::SoundClose();
 }
 

@@ -344,6 +344,23 @@ TEST_F(Voices, ResumeLeavesAVoiceThatSoundsAgainAlone) {
   EXPECT_EQ(snd::VoiceNote[0], 81);
 }
 
+// A resume uses up what the hold kept: a note held and sounded again, then
+// ended by the game, does not come back at a later hold and resume.
+TEST_F(Voices, AHeldNoteComesBackOnceOnly) {
+  Open();
+  snd::SoundSetVolume(0, 224);
+  snd::SoundSetFrequency(0, 440);
+  snd::SoundHold();
+  snd::SoundResume();
+  snd::SoundSetVolume(0, 0);  // the game ends the note
+  EXPECT_EQ(snd::VoiceNote[0], 0);
+  Take();
+  snd::SoundHold();
+  snd::SoundResume();
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(snd::VoiceNote[0], 0);
+}
+
 TEST_F(Voices, SilenceEndsEveryNoteForGood) {
   struct Case {
     const char* Name;
