@@ -133,6 +133,48 @@ TEST_F(Front, KeysBecomeVirtualKeyCodes) {
   }
 }
 
+// Every key the program knows, with the Windows virtual-key code it stands
+// for (the codes the settings file stores), and some it does not know.
+TEST(KeyCodes, EveryKnownKeyHasItsVirtualKeyCode) {
+  struct Case {
+    int QtKey;
+    bool Keypad;
+    int Code;
+  };
+  std::vector<Case> cases = {
+      {Qt::Key_Left, false, 37},     {Qt::Key_Up, false, 38},        {Qt::Key_Right, false, 39},
+      {Qt::Key_Down, false, 40},     {Qt::Key_Return, false, 13},    {Qt::Key_Enter, false, 13},
+      {Qt::Key_Space, false, 32},    {Qt::Key_Equal, false, 187},    {Qt::Key_Plus, false, 187},
+      {Qt::Key_Minus, false, 189},   {Qt::Key_Underscore, false, 189}, {Qt::Key_Comma, false, 188},
+      {Qt::Key_Less, false, 188},    {Qt::Key_Period, false, 190},   {Qt::Key_Greater, false, 190},
+      {Qt::Key_Escape, false, 27},   {Qt::Key_Tab, false, 9},        {Qt::Key_Backspace, false, 8},
+      {Qt::Key_Shift, false, 16},    {Qt::Key_Control, false, 17},   {Qt::Key_Alt, false, 18},
+      {Qt::Key_Insert, false, 45},   {Qt::Key_Delete, false, 46},    {Qt::Key_Home, false, 36},
+      {Qt::Key_End, false, 35},      {Qt::Key_PageUp, false, 33},    {Qt::Key_PageDown, false, 34},
+      // The digits' shifted symbols on a US keyboard are the digit keys.
+      {Qt::Key_Exclam, false, '1'},  {Qt::Key_At, false, '2'},       {Qt::Key_NumberSign, false, '3'},
+      {Qt::Key_Dollar, false, '4'},  {Qt::Key_Percent, false, '5'},  {Qt::Key_AsciiCircum, false, '6'},
+      {Qt::Key_Ampersand, false, '7'}, {Qt::Key_Asterisk, false, '8'}, {Qt::Key_ParenLeft, false, '9'},
+      {Qt::Key_ParenRight, false, '0'},
+      // The keypad's own codes.
+      {Qt::Key_Plus, true, 107},     {Qt::Key_Minus, true, 109},     {Qt::Key_Asterisk, true, 106},
+      {Qt::Key_Slash, true, 111},    {Qt::Key_Period, true, 110},    {Qt::Key_Comma, true, 110},
+      {Qt::Key_Enter, true, 13},     {Qt::Key_Return, true, 13},
+      // Keys the program has no code for.
+      {Qt::Key_CapsLock, false, 0},  {Qt::Key_F13, false, 0},        {Qt::Key_Semicolon, false, 0},
+      {Qt::Key_Slash, false, 0},     {Qt::Key_Menu, false, 0},
+  };
+  for (int i = 0; i < 26; ++i) cases.push_back({Qt::Key_A + i, false, 65 + i});
+  for (int i = 0; i < 26; ++i) cases.push_back({Qt::Key_A + i, true, 65 + i});  // not keypad keys
+  for (int i = 0; i < 10; ++i) cases.push_back({Qt::Key_0 + i, false, 48 + i});
+  for (int i = 0; i < 10; ++i) cases.push_back({Qt::Key_0 + i, true, 96 + i});
+  for (int i = 0; i < 12; ++i) cases.push_back({Qt::Key_F1 + i, false, 112 + i});
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::VirtualKeyFromQt(c.QtKey, c.Keypad), c.Code)
+        << "Qt key 0x" << std::hex << c.QtKey << (c.Keypad ? " on the keypad" : "");
+  }
+}
+
 TEST_F(Front, AutoRepeatGivesKeyDownsAndOneKeyUpAndFocusLossReleasesKeys) {
   Idle();
   platform::ClearMessages();
@@ -260,7 +302,11 @@ TEST_F(Front, LoadRomListsAndOpensNamesThatAreNotUtf8) {
 
     std::vector<std::string> listedAtStart, listed;
     bool clicked = false;
+    bool ownDialog = false;
     WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+      // The list below is part of Qt's own dialog; a desktop's file dialog
+      // (a portal, GTK) would show neither it nor the names in it.
+      ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
       auto* others = dialog->findChild<QListWidget*>("namesNotInUtf8");
       if (!others) return dialog->reject();
       auto names = [others] {
@@ -285,6 +331,7 @@ TEST_F(Front, LoadRomListsAndOpensNamesThatAreNotUtf8) {
     FrameScript script(Frames(3));
     Action(front::CmdLoadRom)->trigger();
     Idle();
+    EXPECT_TRUE(ownDialog) << "the desktop's own file dialog would be used";
     EXPECT_TRUE(listedAtStart.empty());
     std::vector<std::string> expected{latin1, stray};
     std::sort(expected.begin(), expected.end());

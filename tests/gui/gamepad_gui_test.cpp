@@ -146,6 +146,31 @@ TEST_F(Gamepads, ButtonsDPadAndLeftStickReachPadOneAsItsKeysWould) {
          p.Lean(SDL_CONTROLLER_AXIS_LEFTY, -22000);
        },
        Up | Right},
+      // Half way is 16384 of 32767: the arrow is down from there on.
+      {"stick one short of half way right and up",
+       [](VirtualPad& p) {
+         p.Lean(SDL_CONTROLLER_AXIS_LEFTX, 16383);
+         p.Lean(SDL_CONTROLLER_AXIS_LEFTY, -16383);
+       },
+       0},
+      {"stick half way right and up",
+       [](VirtualPad& p) {
+         p.Lean(SDL_CONTROLLER_AXIS_LEFTX, 16384);
+         p.Lean(SDL_CONTROLLER_AXIS_LEFTY, -16384);
+       },
+       Up | Right},
+      {"stick one short of half way left and down",
+       [](VirtualPad& p) {
+         p.Lean(SDL_CONTROLLER_AXIS_LEFTX, -16383);
+         p.Lean(SDL_CONTROLLER_AXIS_LEFTY, 16383);
+       },
+       0},
+      {"stick half way left and down",
+       [](VirtualPad& p) {
+         p.Lean(SDL_CONTROLLER_AXIS_LEFTX, -16384);
+         p.Lean(SDL_CONTROLLER_AXIS_LEFTY, 16384);
+       },
+       Left | Down},
       {"stick leaning a little",
        [](VirtualPad& p) {
          p.Lean(SDL_CONTROLLER_AXIS_LEFTX, -8000);
