@@ -73,8 +73,10 @@ case "${1:-}" in
     install_missing
     build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DFARSK_SANITIZE=ON -DFARSK_BENCH=OFF
     # A sanitizer report ends a program with code 66: the desktop program's
-    # own exit code is 1, the sanitizers' default.
-    ASAN_OPTIONS=detect_leaks=0:exitcode=66 UBSAN_OPTIONS=print_stacktrace=1:exitcode=66 \
+    # own exit code is 1, the sanitizers' default. Leaks are reported too,
+    # but for those of the system libraries in tests/lsan.supp.
+    ASAN_OPTIONS=detect_leaks=1:exitcode=66 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
+      UBSAN_OPTIONS=print_stacktrace=1:exitcode=66 \
       ctest --test-dir build-sanitize -j "$(jobs)" --output-on-failure
     ;;
   *)

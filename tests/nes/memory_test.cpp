@@ -138,7 +138,11 @@ TEST(IoDispatch, FetchNeverTouchesIo) {
   nes_ppu::VramFirstRead = 0;
   input::PadShift[0] = 3;
   input::PadShift[1] = 5;
-  for (uint32_t a = 0x2000; a < 0x6000; ++a) CpuFetch(static_cast<uint16_t>(a));
+  // Nothing is mapped there for the program stream: it reads $FF, the same
+  // undefined one-byte opcode at every address, whatever the registers hold.
+  int notFF = 0;
+  for (uint32_t a = 0x2000; a < 0x6000; ++a) notFF += CpuFetch(static_cast<uint16_t>(a)) != 0xFF;
+  EXPECT_EQ(notFF, 0);
   EXPECT_EQ(nes_ppu::PpuRegisters[2], 0xC0);
   EXPECT_EQ(nes_ppu::VramAddress, 0x2345);
   EXPECT_EQ(input::PadShift[0], 3);

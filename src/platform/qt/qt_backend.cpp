@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/clock.h"
@@ -89,6 +90,15 @@ struct Native {
 };
 
 Native* NativeOf(const Window* window) { return window ? static_cast<Native*>(window->Native) : nullptr; }
+
+// The records of the windows that exist. They are owned here, not by the
+// widgets: a window that lives until the process ends (the debug window's
+// lines, which no widget of ours points back to) has its record freed at
+// the end like every other.
+std::map<const Window*, std::unique_ptr<Native>>& Natives() {
+  static std::map<const Window*, std::unique_ptr<Native>> records;
+  return records;
+}
 
 std::map<const QWidget*, Window*>& WidgetWindows() {
   static std::map<const QWidget*, Window*> map;
@@ -942,7 +952,9 @@ Window* QtBackend::WindowOf(const QWidget* widget) {
 }
 
 void QtBackend::WindowCreated(Window& window) {
-  auto* n = new Native;
+  std::unique_ptr<Native>& record = Natives()[&window];
+  record = std::make_unique<Native>();
+  Native* n = record.get();
   n->Owner = &window;
   window.Native = n;
   QWidget* parent = window.Parent ? Client(window.Parent) : nullptr;
@@ -1058,8 +1070,8 @@ void QtBackend::WindowDestroyed(Window& window) {
     n->Widget->hide();
     delete n->Widget;
   }
-  delete n;
   window.Native = nullptr;
+  Natives().erase(&window);
 }
 
 void QtBackend::Present(Window& window, const FastDib& dib, int x, int y) {
