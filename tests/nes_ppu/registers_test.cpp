@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,22 @@ TEST(DataPort, AWriteUsesUpTheFirstReadAfterTheAddress) {
   nes::CpuWrite(0x2006, 0x09);
   EXPECT_EQ(nes::CpuRead(0x2007), 0xFF);
   EXPECT_EQ(nes::CpuRead(0x2007), 0x42);
+}
+
+// $2007 reads below $2000 come from the pattern tables the CHR windows show
+// (CHR-ROM here), in both tables; from $2000 on they come from video memory.
+TEST(DataPort, ReadsOfBothPatternTablesComeThroughTheChrWindows) {
+  static uint8_t chr[0x2000];
+  for (int a = 0; a < 0x2000; ++a) chr[a] = static_cast<uint8_t>(a * 7 + (a >> 8));
+  for (auto& window : nes::ChrWindows) window = chr;  // the identity mapping of one 8 KB bank
+  std::memset(nes::VideoMemory, 0xEE, 0x2000);
+  nes::VideoMemory[0x2ABC] = 0x3C;
+  for (uint16_t address : {0x0000, 0x0FFF, 0x1000, 0x1234, 0x1FFF, 0x2ABC}) {
+    nes::CpuWrite(0x2006, static_cast<uint8_t>(address >> 8));
+    nes::CpuWrite(0x2006, static_cast<uint8_t>(address));
+    ASSERT_EQ(nes::CpuRead(0x2007), 0xFF);
+    EXPECT_EQ(nes::CpuRead(0x2007), address < 0x2000 ? chr[address] : 0x3C) << std::hex << address;
+  }
 }
 
 }  // namespace
