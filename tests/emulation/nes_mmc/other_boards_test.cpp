@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case("M7FourBitsOn512K", 7, 32, 4, {{0x8000, 0x18}}, Prg32(8), Chr8(0)),
         Case("M8Init", 8, 8, 4, {}, Prg16(0x8000, 0) + Prg16(0xC000, 1), Chr8(0)),
         Case("M8PrgAndChr", 8, 8, 4, {{0x8000, 0x1A}}, Prg16(0x8000, 3) + Prg16(0xC000, 1), Chr8(2)),
+        // All three CHR bits count: bank 7 of eight.
+        Case("M8ChrThreeBits", 8, 8, 8, {{0x8000, 0x0F}}, Prg16(0x8000, 1) + Prg16(0xC000, 1), Chr8(7)),
         Case("M11PrgAndChr", 11, 4, 4, {{0x8000, 0x21}}, Prg32(1), Chr8(2)),
         Case("M11HighNibbleWhole", 11, 8, 16, {{0xBFFF, 0xF2}}, Prg32(2), Chr8(15)),
         Case("M34AnyAddress", 34, 8, 1, {{0x8000, 2}}, Prg32(2), Chr8(0)),
