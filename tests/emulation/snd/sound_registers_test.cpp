@@ -76,6 +76,8 @@ TEST_F(SoundRegisters, LengthWriteSetsTheFrequencyFromTheWholePeriod) {
       {0x00, 0x03, 145},   // period 768
       {0xFF, 0xF7, 54},    // period 2047
       {0x20, 0x0D, 85},    // period 1312, with bit 3 (the length form) set
+      {0x64, 0x00, 1107},  // period 100: 1107.5, rounded down
+      {0x09, 0x00, 11186}, // period 9, the shortest still below 12288 Hz
   };
   snd::SoundOpen(nullptr, 44, 255);  // no MIDI device: the voices keep their values
   for (const Case& c : cases) {
