@@ -90,12 +90,19 @@ TEST_F(Voices, OpenResetsTheDeviceAndSelectsTheSquareLeadOnFourChannels) {
 }
 
 TEST_F(Voices, ARateAboveTheMidiLimitOpensNothing) {
-  snd::SoundOpen(nullptr, 22050, 255);
-  EXPECT_EQ(snd::SoundMode, 0);
-  EXPECT_EQ(Recorder.Opens, 0);
-  snd::SoundSetVolume(0, 224);
-  snd::SoundSetFrequency(0, 440);
-  EXPECT_TRUE(Recorder.Messages.empty());
+  for (int rate : {snd::MidiRateLimit + 1, 22050}) {
+    SCOPED_TRACE(rate);
+    snd::SoundOpen(nullptr, rate, 255);
+    EXPECT_EQ(snd::SoundMode, 0);
+    EXPECT_EQ(Recorder.Opens, 0);
+    snd::SoundSetVolume(0, 224);
+    snd::SoundSetFrequency(0, 440);
+    EXPECT_TRUE(Recorder.Messages.empty());
+  }
+  // The limit itself still opens the voices.
+  snd::SoundOpen(nullptr, snd::MidiRateLimit, 255);
+  EXPECT_EQ(snd::SoundMode, 1);
+  EXPECT_EQ(Recorder.Opens, 1);
 }
 
 TEST_F(Voices, ANewNoteSendsVolumeBendAndNoteOn) {
