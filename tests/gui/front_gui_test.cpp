@@ -490,6 +490,15 @@ TEST_F(Front, LayerKeysToggleTheLayers) {
   EXPECT_EQ(nes_ppu::SpriteLayerOn, !sprites);
 }
 
+// The program starts with colour table 1.
+TEST_F(Front, TheColourTableAtStartIsTableOne) {
+  Idle();
+  for (int i = 0; i < 64; ++i) {
+    const platform::RgbQuad& got = nes_ppu::FrameBuffer->Colors()[i];
+    ASSERT_EQ((fixture::ShownColour{got.Red, got.Green, got.Blue}), fixture::ShownColours[1][i]) << "index " << i;
+  }
+}
+
 TEST_F(Front, PaletteKeysLoadTheThreeColourTables) {
   struct Case {
     int Key;
