@@ -151,7 +151,8 @@ TEST_F(Files, AReplacedFileKeepsItsModeAndANewOneGets0644UnderTheUmask) {
     unsigned Expected;
   };
   const Case cases[] = {{-1, 022, 0644}, {-1, 077, 0600}, {-1, 002, 0644}, {-1, 0, 0644},
-                        {0600, 022, 0600}, {0640, 077, 0640}, {0755, 022, 0755}, {0666, 022, 0666}};
+                        {0600, 022, 0600}, {0640, 077, 0640}, {0755, 022, 0755}, {0666, 022, 0666},
+                        {02640, 022, 02640}};  // the set-group bit too
   for (const Case& c : cases) {
     SCOPED_TRACE("old mode " + std::to_string(c.Existing) + ", umask " + std::to_string(c.Umask));
     TempFolder folder;
