@@ -108,3 +108,31 @@ TEST_F(GuardedDispatch, AnIoErrorInsideADialogsLoopBecomesAnErrorBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key state that dispatching key messages keeps, as the settings' key
+// codes are read: bit 15 while the key is down, bit 0 flipped by each fresh
+// press (not by the repeats of a key held down), and every key let go when
+// the window loses the keyboard.
+TEST(KeyState, DownWhileHeldAndToggledByEachFreshPress) {
+  platform::Window* window = platform::CreateWindow("Test Window Class", "test", 0, 0, 10, 10, nullptr, 0, nullptr);
+  auto send = [window](uint32_t message, uintptr_t key) { platform::DispatchMessage(platform::Msg{window, message, key, 1}); };
+  const int key = 'N';
+  EXPECT_EQ(platform::GetKeyState(key), 0);
+  send(platform::MsgKeyDown, key);
+  EXPECT_EQ(platform::GetKeyState(key), 0xFF81);
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    send(platform::MsgKeyDown, key);
+    EXPECT_EQ(platform::GetKeyState(key), 0xFF81) << "repeat " << repeat;
+  }
+  send(platform::MsgKeyUp, key);
+  EXPECT_EQ(platform::GetKeyState(key), 0x0001);
+  send(platform::MsgKeyDown, key);
+  EXPECT_EQ(platform::GetKeyState(key), 0xFF80);
+  send(platform::MsgKillFocus, 0);
+  EXPECT_EQ(platform::GetKeyState(key), 0x0000);
+  platform::DestroyWindow(window);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -36,8 +38,13 @@ class Screenshots : public ::testing::Test {
 TEST_F(Screenshots, TheFolderIsMadeBesideTheProgramWhenMissing) {
   EXPECT_EQ(front::SnapshotFolder(), program / "snapshots/");
   EXPECT_FALSE(front::FolderExists(Snapshots()));
+  const mode_t umask = ::umask(022);
   front::MakeSnapshotFolder();
+  ::umask(umask);
   EXPECT_TRUE(front::FolderExists(Snapshots()));
+  struct stat st {};
+  ASSERT_EQ(::stat(Snapshots().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u) << "a folder for everyone to look into, under the umask";
   // An existing folder is left as it is.
   farsk_test::WriteText(Snapshots() + "/keep.bmp", "x");
   front::MakeSnapshotFolder();

@@ -556,6 +556,17 @@ TEST(OrdinaryUser, RunsAlsoWhenTheTemporaryFolderIsPrivate) {
   }
 }
 
+// A file whose name is as long as a folder entry allows is replaced all the
+// same: the temporary file beside it takes a shortened form of the name.
+TEST_F(Files, AFileWithTheLongestNameIsReplaced) {
+  TempFolder folder;
+  const std::string path = folder / (std::string(251, 'g') + ".sav");  // 255 bytes
+  MakeFile(path, OldBytes, 0644);
+  platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size());
+  EXPECT_EQ(ReadBytes(path), NewBytes);
+  EXPECT_EQ(FileNames(folder.Path()).size(), 1u);
+}
+
 // A replace that fails at the last step, the rename over the file (the file
 // is append-only, which allows it to be opened for writing but not to be
 // replaced), raises the rename's reason, and leaves the file as it was and

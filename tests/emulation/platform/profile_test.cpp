@@ -55,6 +55,11 @@ TEST_F(Profile, ABareNameLiesInTheConfigurationFolderWhichWritingCreates) {
   EXPECT_EQ(platform::ProfilePath("Farsk.ini"), home / ".config/Farsk.ini");
   WriteProfileString("Farsk", "Left", "7", "Farsk.ini");
   EXPECT_EQ(ReadText(home / ".config/Farsk.ini"), "[Farsk]\nLeft=7\n");
+  // A relative or empty $XDG_CONFIG_HOME is not used either.
+  for (const char* setting : {"relative/config", ""}) {
+    ::setenv("XDG_CONFIG_HOME", setting, 1);
+    EXPECT_EQ(platform::ProfilePath("Farsk.ini"), home / ".config/Farsk.ini") << "XDG_CONFIG_HOME=" << setting;
+  }
 
   // $XDG_CONFIG_HOME wins, and missing levels of it are made too.
   ::setenv("XDG_CONFIG_HOME", (home / "a/b").c_str(), 1);
