@@ -132,7 +132,27 @@ TEST(KeyState, DownWhileHeldAndToggledByEachFreshPress) {
   EXPECT_EQ(platform::GetKeyState(key), 0xFF80);
   send(platform::MsgKillFocus, 0);
   EXPECT_EQ(platform::GetKeyState(key), 0x0000);
+  // A window switched off (a dialog opens over it) lets go of every key too.
+  send(platform::MsgKeyDown, key);
+  platform::EnableWindow(window, false);
+  EXPECT_EQ(platform::GetKeyState(key), 0x0001);
   platform::DestroyWindow(window);
+}
+
+// Messages posted to a window that is then destroyed leave the queue with it.
+TEST(MessageQueue, ADestroyedWindowsMessagesAreDropped) {
+  platform::Window* gone = platform::CreateWindow("Test Window Class", "gone", 0, 0, 10, 10, nullptr, 0, nullptr);
+  platform::Window* kept = platform::CreateWindow("Test Window Class", "kept", 0, 0, 10, 10, nullptr, 0, nullptr);
+  platform::PostMessage(gone, 0x8001);
+  platform::PostMessage(kept, 0x8002);
+  platform::PostMessage(gone, 0x8003);
+  platform::DestroyWindow(gone);
+  ASSERT_EQ(platform::PendingMessages(), 1u);
+  platform::Msg msg;
+  ASSERT_TRUE(platform::PeekMessage(msg));
+  EXPECT_EQ(msg.Target, kept);
+  EXPECT_EQ(msg.Message, 0x8002u);
+  platform::DestroyWindow(kept);
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ TEST(MidiFile, HeaderTempoAndDeltaTimesInFrames) {
   writer.ShortMessage(Msg(0x91, 69, 127));
   frame = 20205;  // and 20000 three
   writer.ShortMessage(Msg(0xE1, 0x72, 0x3F));
+  frame = 3020205;  // and three million four
+  writer.ShortMessage(Msg(0x81, 69, 127));
 
-  std::vector<uint8_t> bytes = writer.Bytes(20265);
+  std::vector<uint8_t> bytes = writer.Bytes(3020265);
   smf::File f = smf::Read(bytes);
   EXPECT_EQ(f.Format, 0);
   EXPECT_EQ(f.Tracks, 1);
@@ -41,9 +43,10 @@ TEST(MidiFile, HeaderTempoAndDeltaTimesInFrames) {
       {5, {0xB1, 7, 112}},
       {205, {0x91, 69, 127}},
       {20205, {0xE1, 0x72, 0x3F}},
+      {3020205, {0x81, 69, 127}},
   };
   EXPECT_EQ(smf::ChannelEvents(f), expected);
-  EXPECT_EQ(f.EndTick, 20265u);
+  EXPECT_EQ(f.EndTick, 3020265u);
 }
 
 TEST(MidiFile, ResetEndsTheNotesStillSounding) {
