@@ -131,6 +131,21 @@ TEST(FluidSynthMessages, ReachTheSynthesizerExactly) {
   EXPECT_EQ(got, 0x3FFF);
 }
 
+// The sound servers are tried in the order a desktop offers them: PipeWire,
+// then PulseAudio (which PipeWire also serves), then plain ALSA; drivers of
+// other kinds are never tried, and a missing one is passed over.
+TEST(FluidSynthDrivers, PipeWireThenPulseAudioThenAlsa) {
+  using platform::fluid::PreferredAudioDrivers;
+  using List = std::vector<std::string>;
+  EXPECT_EQ(PreferredAudioDrivers(List{"alsa", "file", "jack", "oss", "pulseaudio", "pipewire", "sdl2"}),
+            (List{"pipewire", "pulseaudio", "alsa"}));
+  EXPECT_EQ(PreferredAudioDrivers(List{"sdl2", "pulseaudio", "alsa"}), (List{"pulseaudio", "alsa"}));
+  EXPECT_EQ(PreferredAudioDrivers(List{"alsa", "pipewire"}), (List{"pipewire", "alsa"}));
+  EXPECT_EQ(PreferredAudioDrivers(List{"file", "jack"}), List{});
+  // This FluidSynth's own drivers, in the same order.
+  for (const std::string& name : PreferredAudioDrivers()) EXPECT_TRUE(name == "pipewire" || name == "pulseaudio" || name == "alsa");
+}
+
 // A driver that cannot open: the first open answers at once, the output
 // then falls silent, and every later open answers false; the voices go on
 // as with any output.

@@ -134,6 +134,10 @@ std::vector<std::string> PreferredAudioDrivers() {
       settings, "audio.driver", &available,
       [](void* data, const char*, const char* option) { static_cast<std::vector<std::string>*>(data)->push_back(option); });
   delete_fluid_settings(settings);
+  return PreferredAudioDrivers(available);
+}
+
+std::vector<std::string> PreferredAudioDrivers(const std::vector<std::string>& available) {
   std::vector<std::string> order;
   for (const char* name : {"pipewire", "pulseaudio", "alsa"}) {
     if (std::find(available.begin(), available.end(), name) != available.end()) order.push_back(name);

@@ -40,6 +40,8 @@ void DeleteSynth(fluid_settings_t*& settings, fluid_synth_t*& synth);
 // FluidSynth has: PipeWire, then PulseAudio (which PipeWire also serves),
 // then ALSA.
 std::vector<std::string> PreferredAudioDrivers();
+// The same order among the drivers of `available`.
+std::vector<std::string> PreferredAudioDrivers(const std::vector<std::string>& available);
 
 // Starts an audio driver for the synthesizer: the named one, or else the
 // preferred ones in order until one opens. Nullptr when none opens; error
