@@ -110,8 +110,7 @@ chain:
   jmp chain
 : jmp wait
 
-.segment "VECTORS"
-  .word nmi, reset, brk_handler
+vectors nmi, reset, brk_handler
 
 .segment "CHARS"
   varied_tiles

@@ -102,8 +102,7 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq
 
 .segment "CHARS"
   varied_tiles

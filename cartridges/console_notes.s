@@ -4,6 +4,8 @@
 ; (period 126, 880 Hz) for 120 frames and falls silent for good. Frames are
 ; counted by the NMI.
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 1, 1, $00, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -13,10 +15,7 @@ frames: .res 1
 .segment "CODE"
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   lda #0
   sta frames
   lda #$80
@@ -77,5 +76,4 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq

@@ -7,6 +7,8 @@
 ; stands still. The NMI counts the frames:
 ;   $0010-$0012  frames counted, 24 bits, low byte first (as probe.s)
 
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 1, 1, $00, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
@@ -25,10 +27,7 @@ wait_vblank:
   rts
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   lda #0
   sta $2000
   sta $2001
@@ -147,8 +146,7 @@ palette:
 backdrops:
   .byte $01, $21, $03, $23, $05, $25, $07, $27, $09, $29, $0B, $2B, $0C, $2C, $00, $30
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq
 
 .segment "CHARS"
   ; Tile 0: the backdrop alone.

@@ -79,8 +79,7 @@ samples:
     .byte <(((i * 37) ^ (i >> 2)) & $7F)
   .endrepeat
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq
 
 .segment "CHARS"
   varied_tiles
