@@ -19,7 +19,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "runner.h"
-#include "bitmap_file.h"
+#include "fixtures/picture_files.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

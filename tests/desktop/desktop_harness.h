@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/picture_files.h"
 #include "temp_folder.h"
 
 namespace desktop {
@@ -336,21 +337,16 @@ inline std::vector<Picture> Grab(const std::string& display, int x, int y, int w
 
 // The frame buffer of an 8-bit BMP (as farsk-run --screenshot writes it)
 // as RGB, its top-left width x height, each pixel a scale x scale block.
-inline Picture ScaledBmp(const std::vector<uint8_t>& bmp, int width, int height, int scale) {
+inline Picture ScaledBmp(const std::vector<uint8_t>& bytes, int width, int height, int scale) {
   Picture out{width * scale, height * scale, {}};
-  if (bmp.size() < 54 + 1024) return out;
-  auto u32 = [&](size_t at) { return Counter(bmp, at, 4); };
-  const uint32_t offset = u32(10), bmpWidth = u32(18), bmpHeight = u32(22);
-  const uint32_t stride = (bmpWidth + 3) & ~3u;
+  const farsk_test::BitmapFile bmp = farsk_test::ReadBitmap(bytes);
+  if (!bmp.Error.empty() || bmp.Width < width || bmp.Lines() < height) return out;
   out.Rgb.resize(static_cast<size_t>(out.Width) * out.Height * 3);
   for (int y = 0; y < out.Height; ++y) {
     for (int x = 0; x < out.Width; ++x) {
-      const size_t row = bmpHeight - 1 - static_cast<uint32_t>(y / scale);
-      const uint8_t index = bmp[offset + row * stride + static_cast<uint32_t>(x / scale)];
+      const std::array<int, 3> rgb = bmp.Rgb(x / scale, y / scale);
       uint8_t* p = out.Rgb.data() + (static_cast<size_t>(y) * out.Width + x) * 3;
-      p[0] = bmp[54 + 4 * index + 2];
-      p[1] = bmp[54 + 4 * index + 1];
-      p[2] = bmp[54 + 4 * index];
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(rgb[c]);
     }
   }
   return out;

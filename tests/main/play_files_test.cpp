@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fixtures/archive_maker.h"
-#include "fixtures/png_reader.h"
+#include "fixtures/picture_files.h"
 #include "main/command_line.h"
 #include "main/front.h"
 #include "main/play_files.h"

@@ -13,7 +13,7 @@
 #include "nes_ppu/frame_buffer.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
-#include "bitmap_file.h"
+#include "fixtures/picture_files.h"
 #include "robust/fault_folders.h"
 #include "temp_folder.h"
 

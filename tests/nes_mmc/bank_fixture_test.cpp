@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_file.h"
+#include "fixtures/picture_files.h"
 #include "temp_folder.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/framebuffer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
-#include "bitmap_file.h"
+#include "fixtures/picture_files.h"
 #include "temp_folder.h"
 
 namespace {
