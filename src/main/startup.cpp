@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "input/joypad.h"
 #include "main/battery_watch.h"
@@ -27,6 +28,11 @@
 #include "Vc6502/cpu.h"
 
 namespace front {
+
+namespace {
+// The frame buffer StartWindows made, until Shutdown.
+std::unique_ptr<platform::FastDib> ProgramFrame;
+}  // namespace
 
 bool PlayMode = false;
 int FirstScale = 0;
@@ -163,9 +169,11 @@ void StartWindows() {
   platform::CloseOnEndSignals(MainWindow);
   SaveOnExitArmed = true;
   Ending = false;
-  auto* frame = new platform::FastDib;
-  frame->SetSize(nes_ppu::FrameWidth, nes_ppu::FrameHeight, 8);
-  nes_ppu::FrameBuffer = frame;
+  // The frame buffer is the front end's: a start after a power-on (which
+  // only lets go of nes_ppu::FrameBuffer) makes a new one in its place.
+  ProgramFrame = std::make_unique<platform::FastDib>();
+  ProgramFrame->SetSize(nes_ppu::FrameWidth, nes_ppu::FrameHeight, 8);
+  nes_ppu::FrameBuffer = ProgramFrame.get();
   InitMachine();
   platform::ShowWindow(MainWindow, true);
 }
@@ -229,8 +237,8 @@ void Shutdown() {
     // The settings are lost, but the program still ends.
     platform::MessageBox(MainWindow, error.what(), "Error");
   }
-  delete nes_ppu::FrameBuffer;
   nes_ppu::FrameBuffer = nullptr;
+  ProgramFrame.reset();
   // A normal end: play mode says so to whoever started it (a file manager,
   // xdg-open); the plain program ends with code 1.
   std::exit(PlayMode ? 0 : 1);
