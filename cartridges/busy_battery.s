@@ -2,16 +2,16 @@
 ; writing: at every reset it counts a start at $6000, then it counts on at
 ; $6001 (low) and $6002 (high) for as long as it runs, so its RAM never
 ; stays the same for long.
+
+.include "reset.inc"
+
 .segment "HEADER"
   .byte "NES", $1A, 1, 1, $02, $00, 0, 0, 0, 0, 0, 0, 0, 0
 
 .segment "CODE"
 
 reset:
-  sei
-  cld
-  ldx #$FF
-  txs
+  reset_cpu
   inc $6000
 loop:
   inc $6001
@@ -23,5 +23,4 @@ nmi:
 irq:
   rti
 
-.segment "VECTORS"
-  .word nmi, reset, irq
+vectors nmi, reset, irq
