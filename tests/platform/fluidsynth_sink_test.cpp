@@ -172,9 +172,10 @@ size_t BytesInUse() {
   return m.uordblks + m.hblkhd;
 }
 
-// When no audio output opens, the SoundFont is never held in memory: a game
-// that runs silently does not carry it for the rest of the program.
-TEST(FluidSynthSink, AnOutputThatCannotOpenHoldsNoSoundFont) {
+// When no audio output opens, the synthesizer made for it is freed once the
+// start has failed, and the SoundFont was never read: a game that runs
+// silently carries neither for the rest of the program.
+TEST(FluidSynthSink, AnOutputThatCannotOpenKeepsNoSynthesizer) {
   const std::string font = platform::fluid::FindSoundFont();
   if (font.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
   constexpr size_t Megabyte = 1 << 20;

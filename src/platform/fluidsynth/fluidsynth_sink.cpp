@@ -83,6 +83,8 @@ void FluidSynthSink::StartOutput(const std::string& font) {
       Error = error;
       if (Driver) delete_fluid_audio_driver(Driver);
       Driver = nullptr;
+      // A silent output keeps no synthesizer for the rest of the program.
+      fluid::DeleteSynth(Settings, Synth);
     }
     // Told before the start counts as over (WaitUntilStarted).
     if (OnOpenFailed) OnOpenFailed(error);
@@ -111,7 +113,8 @@ bool FluidSynthSink::Defer(Deferred action) {
     Waiting.push_back(action);
     return true;
   }
-  // An output that failed meanwhile takes nothing more.
+  // An output that failed meanwhile is silent for good, without a
+  // synthesizer: the action is dropped.
   return !Ready;
 }
 

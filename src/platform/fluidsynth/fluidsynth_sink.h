@@ -36,7 +36,8 @@ class FluidSynthSink : public MidiSink {
   // and the attempt is not repeated. When no driver opens, the SoundFont
   // is not read; when the synthesizer cannot be made, no driver opens or
   // the SoundFont does not load, the output falls silent for good (later
-  // opens answer false) and OnOpenFailed says why, from that thread.
+  // opens answer false), its synthesizer is freed, and OnOpenFailed says
+  // why, from that thread.
   bool Open() override;
   void Reset() override;
   void ShortMessage(uint32_t message) override;
