@@ -510,11 +510,11 @@ bool WindowsShowChrRom() {
 
 void RenderSprites(int first, int end) { DrawSprites(LiveSpriteLook(), first, end); }
 
-void DrawBand(int first, int last) {
+void DrawBand(int first, int last, bool bandsFollow) {
   if (!LineTable[0]) return;
   const int end = last + 1;
   if (BackgroundLayerOn) {
-    DrawBackground(first, end, last < LastDrawnLine);
+    DrawBackground(first, end, bandsFollow);
   } else {
     FillLines(first, end);
   }
@@ -525,13 +525,13 @@ void DrawBand(int first, int last) {
   if (shown) {
     if (Held.Held) {
       Held.Last = last;
-    } else if (last < LastDrawnLine && WindowsShowChrRom()) {
+    } else if (bandsFollow && WindowsShowChrRom()) {
       Held.Hold(first, last);
     } else {
       RenderSprites(first, end);
     }
   }
-  if (last >= LastDrawnLine) Held.Draw(true);
+  if (!bandsFollow) Held.Draw(true);
 }
 
 void ForgetHeldSprites() { Held.Held = false; }

@@ -37,12 +37,16 @@ void RenderSprites(int first, int end);
 void RenderBand(int first, int last);
 
 // The frame's bands as the scanline step draws them, one after the other
-// from line 0 to line 238: what RenderBand draws, except that the sprites
-// of a run of bands that show them alike may be drawn when the run ends
-// (a band that shows them otherwise, the band that ends on line 238),
-// with what they were then. The frame is complete once its last band is.
+// from line 0 on: what RenderBand draws, except that the sprites of a run
+// of bands that show them alike may be drawn when the run ends (a band
+// that shows them otherwise, the frame's last band), with what they were
+// then, and that the lines of a band's first tile row past its end are
+// left to the next band. bandsFollow says whether another band of this
+// frame follows; the band that ends on line 238 is the last, and so is
+// one drawn by a scroll change on line 238 as the skipped frames end. The
+// picture is complete once the last band is.
 // ForgetHeldSprites drops sprites not drawn yet (a cartridge freed, power-on).
-void DrawBand(int first, int last);
+void DrawBand(int first, int last, bool bandsFollow);
 void ForgetHeldSprites();
 
 }  // namespace nes_ppu

@@ -106,7 +106,7 @@ uint8_t ScanlineStep() {
     if (FrameSkipCounter != 0) {
       --FrameSkipCounter;
     } else {
-      DrawBand(BandStart, LastDrawnLine);
+      DrawBand(BandStart, LastDrawnLine, false);
       BandStart = LastDrawnLine + 1;
       FrameSkipCounter = FrameSkip;
       PresentFrame();
@@ -114,7 +114,9 @@ uint8_t ScanlineStep() {
   }
   if (Scanline <= LastDrawnLine) {
     if (ScrollChanged) {
-      if (FrameSkipCounter == 0) DrawBand(BandStart, Scanline - 1);
+      // On line 238 the frame's drawing is over: a band drawn here, as the
+      // skipped frames end, has none after it.
+      if (FrameSkipCounter == 0) DrawBand(BandStart, Scanline - 1, Scanline < LastDrawnLine);
       ScrollX = PendingScrollX;
       ScrollY = PendingScrollY;
       BandStart = Scanline;

@@ -195,9 +195,11 @@ namespace {
 // The frame's bands as the scanline step draws them (DrawBand), against
 // the same bands drawn one by one (RenderBand): bands one to a few lines
 // long from line 0 to line 238, sometimes after the empty band a scroll
-// change at line 0 draws, with the sprites, the palettes, the control and
-// mask bits, the layers, the scroll and the pattern windows (CHR-ROM, or
-// CHR-RAM now and then) changing between bands. At the end of each frame
+// change at line 0 draws, and sometimes followed by the band of lines up
+// to 237 alone that a scroll change on line 238 draws after skipped frames,
+// with the sprites, the palettes, the control and mask bits, the layers,
+// the scroll and the pattern windows (CHR-ROM, or CHR-RAM now and then)
+// changing between bands. At the end of each frame
 // both pictures must be the same.
 class FrameBands : public render_test::Picture, public testing::WithParamInterface<int> {};
 
@@ -268,21 +270,21 @@ TEST_P(FrameBands, AFramesBandsDrawAsBandByBand) {
       for (int y = 0; y < 240; ++y) std::memset(nes_ppu::LineTable[y], render_test::Untouched, 320);
       std::mt19937 random(static_cast<unsigned>(1000 * GetParam() + frame));
       auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-      auto band = [&](int first, int last) {
+      auto band = [&](int first, int last, bool bandsFollow) {
         if (way == 0) {
           nes_ppu::RenderBand(first, last);
         } else {
-          nes_ppu::DrawBand(first, last);
+          nes_ppu::DrawBand(first, last, bandsFollow);
         }
       };
-      if (below(3) == 0) band(0, -1);
+      if (below(3) == 0) band(0, -1, true);
       int first = 0;
       while (first <= 238) {
         // Mostly one to three lines, as a raster effect draws them; now
         // and then a long band.
         const int lines = below(8) == 0 ? 1 + below(60) : 1 + below(3);
         const int last = std::min(238, first + lines - 1);
-        band(first, last);
+        band(first, last, last < 238);
         first = last + 1;
         switch (below(16)) {  // what the program changes before the next band
           case 0: nes::SpriteMemory[below(256)] = static_cast<uint8_t>(random()); break;
@@ -300,6 +302,14 @@ TEST_P(FrameBands, AFramesBandsDrawAsBandByBand) {
             nes_ppu::ScrollY = static_cast<uint8_t>(below(240));
             break;
         }
+      }
+      // Now and then the frames that follow are skipped, and as they end a
+      // scroll change on line 238 draws the band before it, alone, over
+      // the picture: the last band of its frame though it ends on line 237.
+      if (below(3) == 0) {
+        // Mostly within one tile row, as on a line-by-line raster effect.
+        const int from = below(2) ? 237 - below(8) : below(238);
+        band(from, 237, false);
       }
       for (int y = 0; y < 240; ++y) pictures[way].insert(pictures[way].end(), nes_ppu::LineTable[y], nes_ppu::LineTable[y] + 320);
     }
