@@ -9,8 +9,8 @@
 #include <string>
 
 #include "nes/cartridge.h"
-#include "nes/machine.h"
 #include "nes/hooks.h"
+#include "nes/machine.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"

@@ -8,6 +8,7 @@
 #include "fuzz_common.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/headless/headless_backend.h"

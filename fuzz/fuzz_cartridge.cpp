@@ -7,6 +7,7 @@
 #include "fuzz_common.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "headless_start.h"

@@ -31,6 +31,7 @@
 
 #include "fuzz_common.h"
 #include "main/screenshot.h"
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "nes/savestate.h"

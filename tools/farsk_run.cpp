@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "main/debugwindow.h"
-#include "nes/machine.h"
 #include "runner.h"
 #include "test_report.h"
 #include "Vc6502/cpu.h"
+#include "nes/areas.h"
+#include "nes/rom.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

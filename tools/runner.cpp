@@ -18,6 +18,7 @@
 #include "nes/hooks.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
+#include "nes/rom.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"

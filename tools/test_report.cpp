@@ -1,6 +1,6 @@
 #include "test_report.h"
 
-#include "nes/machine.h"
+#include "nes/areas.h"
 
 namespace farsk_tools {
 

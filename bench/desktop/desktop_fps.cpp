@@ -23,7 +23,6 @@
 #include "main/front.h"
 #include "main/screenshot.h"
 #include "main/windows.h"
-#include "nes/machine.h"
 #include "platform/midi.h"
 #include "platform/qt/qt_backend.h"
 #include "Vc6502/cpu.h"

@@ -8,20 +8,16 @@
 
 namespace Vc6502 {
 
-CpuRegisters Cpu;
-// Read by front::Resume; the run-loop protocol is set out in docs/DESIGN.md.
-int RunDepth = 0;
+// RunDepth is read by front::Resume; the run-loop protocol is set out in
+// docs/DESIGN.md.
+CpuState State;
 
 using nes::CpuFetch;
 using nes::CpuFetch16;
 using nes::CpuRead;
 using nes::CpuWrite;
 
-void PowerOn() {
-  Cpu = CpuRegisters{};
-  Cpu.CyclesPerLine = 100;
-  Cpu.CycleBudget = 0;
-}
+void PowerOn() { Cpu = CpuState{}.Cpu; }
 
 void CpuReset(CpuRegisters& cpu) {
   cpu.Y = 0;

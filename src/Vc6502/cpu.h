@@ -14,6 +14,8 @@ struct CpuRegisters {
   uint16_t PC;
   int32_t CyclesPerLine;
   int32_t CycleBudget;
+
+  bool operator==(const CpuRegisters&) const = default;
 };
 
 // The CPU's registers. While a run loop runs (CpuRun and CpuRunObserved are
@@ -24,7 +26,20 @@ struct CpuRegisters {
 // to date at the end of each slice, before the scanline step (whose message
 // pump may run commands that reset the CPU or change its speed), and takes
 // it back afterwards; CpuRunObserved also before each observer call.
-extern CpuRegisters Cpu;
+//
+// The CPU's lasting state; power-on values are the members' initializers.
+struct CpuState {
+  CpuRegisters Cpu{.CyclesPerLine = 100};
+  // Number of run loops now active (CpuRun and CpuRunObserved nest through
+  // window-message dispatch).
+  int RunDepth = 0;
+
+  bool operator==(const CpuState&) const = default;
+};
+extern CpuState State;
+
+inline constexpr auto& Cpu = State.Cpu;
+inline constexpr auto& RunDepth = State.RunDepth;
 
 // The byte that the scanline step returns to the run loop.
 enum InterruptCode : uint8_t { IntNone = 0, IntIrq = 1, IntNmi = 2, IntStop = 3 };
@@ -53,15 +68,12 @@ inline constexpr uint8_t CycleTable[256] = {
 };
 extern const uint8_t ZeroNegTable[256];
 
+// The registers at their power-on values.
 void PowerOn();
 void CpuReset(CpuRegisters& cpu);
 void CpuInterrupt(CpuRegisters& cpu, uint8_t code);
 void CpuRun(CpuRegisters& cpu);
 void ExecuteOpcode(CpuRegisters& cpu, uint8_t opcode);
-
-// Number of run loops now active (CpuRun and CpuRunObserved nest through
-// window-message dispatch).
-extern int RunDepth;
 
 // A run loop that calls observer(cpu) before every instruction; it returns
 // when the scanline step says stop or when the observer returns false. Used

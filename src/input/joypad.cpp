@@ -6,18 +6,7 @@
 
 namespace input {
 
-uint8_t PadState[2];
-uint8_t PadShift[2];
-
-const PadKeyTable DefaultPadKeys = {{
-    // A, B, Select, Start, Up, Down, Left, Right
-    {{78, 77, 32, 13, 38, 40, 37, 39}},  // N, M, Space, Enter and the arrows
-    {{71, 72, 89, 84, 69, 88, 83, 68}},  // G, H, Y, T, E, X, S, D
-}};
-PadKeyTable PadKeys = DefaultPadKeys;
-
-bool PadTwoKeys = false;
-bool KeepTaps = false;
+InputState State;
 
 namespace {
 

@@ -17,19 +17,36 @@ constexpr int ButtonCount = 8;
 // A button's bit in a pad's state.
 constexpr uint8_t Bit(Button button) { return static_cast<uint8_t>(1u << button); }
 
-extern uint8_t PadState[2];
-extern uint8_t PadShift[2];
-
 // The virtual-key codes of the two pads' buttons, by Button.
 using PadKeyTable = std::array<std::array<int, ButtonCount>, 2>;
-extern const PadKeyTable DefaultPadKeys;  // the keys before the settings file is read
-extern PadKeyTable PadKeys;
+// The keys before the settings file is read.
+inline constexpr PadKeyTable DefaultPadKeys = {{
+    // A, B, Select, Start, Up, Down, Left, Right
+    {{78, 77, 32, 13, 38, 40, 37, 39}},  // N, M, Space, Enter and the arrows
+    {{71, 72, 89, 84, 69, 88, 83, 68}},  // G, H, Y, T, E, X, S, D
+}};
 
-// Play mode's keyboard: pad 2 is read from its keys too, and a key that went
-// down since the last poll counts as pressed at the next one, also when it
-// was let go again before it (a tap between two polls).
-extern bool PadTwoKeys;
-extern bool KeepTaps;
+// The joypads' lasting state; power-on values are the members'
+// initializers: both pads released, the default keys.
+struct InputState {
+  uint8_t PadState[2]{};
+  uint8_t PadShift[2]{};
+  PadKeyTable PadKeys = DefaultPadKeys;
+  // Play mode's keyboard: pad 2 is read from its keys too, and a key that
+  // went down since the last poll counts as pressed at the next one, also
+  // when it was let go again before it (a tap between two polls).
+  bool PadTwoKeys = false;
+  bool KeepTaps = false;
+
+  bool operator==(const InputState&) const = default;
+};
+extern InputState State;
+
+inline constexpr auto& PadState = State.PadState;
+inline constexpr auto& PadShift = State.PadShift;
+inline constexpr auto& PadKeys = State.PadKeys;
+inline constexpr auto& PadTwoKeys = State.PadTwoKeys;
+inline constexpr auto& KeepTaps = State.KeepTaps;
 
 // The one way buttons reach a pad: from now on the pad reports `bits`
 // (Bit(Button)s, console order) until the next SetButtons. The poll sets

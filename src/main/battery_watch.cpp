@@ -3,9 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/hooks.h"
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

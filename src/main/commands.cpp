@@ -12,6 +12,7 @@
 #include "main/windows.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes/savestate.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"

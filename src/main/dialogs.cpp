@@ -3,8 +3,8 @@
 
 #include "main/front.h"
 #include "main/windows.h"
-#include "nes/machine.h"
 #include "platform/window.h"
+#include "nes/rom.h"
 
 namespace front {
 namespace {

@@ -3,7 +3,6 @@
 #include "main/front.h"
 #include "main/recent.h"
 #include "main/windows.h"
-#include "nes/machine.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/window.h"

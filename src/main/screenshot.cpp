@@ -6,7 +6,7 @@
 #include "main/front.h"
 #include "main/title_note.h"
 #include "nes/cartridge.h"
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"

@@ -17,7 +17,7 @@
 #include "nes/cartridge.h"
 #include "nes/hooks.h"
 #include "nes/loader.h"
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/sequencer.h"

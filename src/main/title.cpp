@@ -5,7 +5,7 @@
 #include "main/title_note.h"
 #include "main/windows.h"
 #include "nes/cartridge.h"
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "platform/window.h"
 #include "Vc6502/cpu.h"
 

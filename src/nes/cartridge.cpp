@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "input/joypad.h"
+#include "nes/areas.h"
+#include "nes/bank_windows.h"
 #include "nes/hooks.h"
 #include "nes/loader.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
+#include "nes/rom.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"

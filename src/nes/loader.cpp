@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "nes/hooks.h"
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_ppu/render.h"
 #include "platform/archive.h"
 #include "platform/files.h"
@@ -13,8 +13,6 @@
 #include "Vc6502/wait_loop.h"
 
 namespace nes {
-
-bool UnknownFormatBox = true;
 
 namespace {
 

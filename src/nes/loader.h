@@ -15,9 +15,4 @@ bool LoadINes(const std::string& path);
 // and lies in the archive's folder.
 bool LoadINesImage(const std::string& archive, const std::string& entry, const std::vector<uint8_t>& image);
 
-// Whether the loader shows its own "Unknown file format" box (it does
-// unless play mode's front end, which names the file in a box of its own,
-// turned it off).
-extern bool UnknownFormatBox;
-
 }  // namespace nes

@@ -9,8 +9,6 @@
 
 namespace nes {
 
-uint8_t IoRegisters[0x18];
-
 namespace {
 uint8_t NoCodePage[0x800];
 

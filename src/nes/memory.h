@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "input/joypad.h"
+#include "nes/areas.h"
+#include "nes/bank_windows.h"
 #include "nes/machine.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"

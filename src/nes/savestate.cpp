@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "nes/areas.h"
 #include "nes/cartridge.h"
-#include "nes/machine.h"
 #include "nes_ppu/render.h"
 #include "platform/files.h"
 

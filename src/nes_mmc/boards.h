@@ -8,27 +8,19 @@
 namespace nes_mmc {
 
 // MMC1 (mapper 1)
-extern uint8_t Mmc1Registers[4];
-extern uint8_t Mmc1ShiftCount;
-extern uint8_t Mmc1ShiftValue;
 void Mmc1Reset();
 void Mmc1Write(uint16_t address, uint8_t value);
 
 // MMC3 (mapper 4)
-extern uint8_t Mmc3Command;
-extern uint16_t Mmc3ChrInvert;
 void Mmc3Reset();
 void Mmc3Write(uint16_t address, uint8_t value);
 
 // Latch boards (mappers 9 and 10)
-extern int32_t Mapper9Latch[2];
-extern uint8_t Mapper10Latch[2];
 void Mapper9Init();
 void Mapper9Write(uint16_t address, uint8_t value);
 void Mapper10Write(uint16_t address, uint8_t value);
 
 // The other boards
-extern uint8_t Mapper18Registers[5];
 void Mapper2Write(uint16_t address, uint8_t value);
 void Mapper3Write(uint16_t address, uint8_t value);
 void Mapper5Write(uint16_t address, uint8_t value);

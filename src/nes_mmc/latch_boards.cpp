@@ -4,13 +4,10 @@
 #include <string>
 
 #include "nes/hooks.h"
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_mmc/boards.h"
 
 namespace nes_mmc {
-
-int32_t Mapper9Latch[2] = {};
-uint8_t Mapper10Latch[2] = {};
 
 void Mapper9Init() {
   Mapper9Latch[0] = 1;

@@ -1,14 +1,13 @@
 #include "nes_mmc/mapper.h"
 
-#include "nes/machine.h"
+#include "nes/areas.h"
+#include "nes/bank_windows.h"
 #include "nes/memory.h"
+#include "nes/rom.h"
 
 namespace nes_mmc {
 
-WriteHandler MapperWrite = IgnoreWrite;
-uint16_t IrqCounter = 0;
-uint16_t IrqLatch = 0;
-uint8_t IrqEnabled = 0;
+MapperState State;
 
 void IgnoreWrite(uint16_t, uint8_t) {}
 

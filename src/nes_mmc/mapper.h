@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <span>
 
+#include "nes_mmc/state.h"
+
 namespace nes_mmc {
 
-using WriteHandler = void (*)(uint16_t address, uint8_t value);
-
-// The installed board's handler for CPU writes to $8000-$FFFF.
-extern WriteHandler MapperWrite;
-
-extern uint16_t IrqCounter;
-extern uint16_t IrqLatch;
-extern uint8_t IrqEnabled;
+// The installed board's handler (MapperWrite) and the boards' registers
+// are in nes_mmc/state.h.
 
 // Bank primitives. Bank numbers beyond the end of the ROM image are reduced
 // modulo the number of banks of that size, so that no window ever points
@@ -37,9 +33,6 @@ void ResetBanks();
 // installed, for a number the table does not have.
 bool SelectMapper(int number);
 bool MapperSupported(int number);
-
-// The handler that ignores every write (mapper 0 and mapper 6).
-void IgnoreWrite(uint16_t address, uint8_t value);
 
 // One supported board: its iNES mapper number, a name for people, an init
 // run after ResetBanks (nullptr: none) and its write handler.

@@ -1,12 +1,8 @@
 // MMC1 (mapper 1): four 5-bit registers loaded through a one-bit serial port.
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_mmc/boards.h"
 
 namespace nes_mmc {
-
-uint8_t Mmc1Registers[4] = {};
-uint8_t Mmc1ShiftCount = 0;
-uint8_t Mmc1ShiftValue = 0;
 
 namespace {
 

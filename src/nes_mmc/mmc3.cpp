@@ -1,12 +1,9 @@
 // MMC3 (mapper 4): bank select at $8000, bank data at $8001, mirroring at
 // $A000 and the IRQ registers, which only store their values.
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_mmc/boards.h"
 
 namespace nes_mmc {
-
-uint8_t Mmc3Command = 0;
-uint16_t Mmc3ChrInvert = 0;
 
 void Mmc3Reset() {
   // A new cartridge starts without CHR inversion, whatever the one before

@@ -5,12 +5,9 @@
 #include <string>
 
 #include "nes/hooks.h"
-#include "nes/machine.h"
 #include "nes_mmc/boards.h"
 
 namespace nes_mmc {
-
-uint8_t Mapper18Registers[5] = {};
 
 namespace {
 void ShowMirror(int bit) { nes::FrontEnd.ShowDebugLine("Mirror set at mmc9 (" + std::to_string(bit) + ")", 3); }

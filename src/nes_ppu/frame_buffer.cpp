@@ -4,9 +4,6 @@
 
 namespace nes_ppu {
 
-platform::FastDib* FrameBuffer = nullptr;
-uint8_t* LineTable[FrameHeight];
-
 void PresentFrame() {
   if (FrameBuffer) FrameBuffer->Draw(nes::FrontEnd.OutputWindow(), 0, 0);
 }

@@ -3,18 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "nes_ppu/state.h"
 #include "platform/framebuffer.h"
 
 namespace nes_ppu {
 
-constexpr int FrameWidth = 320;
-constexpr int FrameHeight = 240;
-
-// 320 x 240 pixels of one byte, each an index into its colour table
-// (palette.h fills the table); nullptr: none yet.
-extern platform::FastDib* FrameBuffer;
-// The frame buffer's lines, top down, as the renderers write them.
-extern uint8_t* LineTable[FrameHeight];
+// FrameBuffer (nullptr: none yet), its size and LineTable are in
+// nes_ppu/state.h.
 
 // Fills LineTable from the frame buffer's own line pointers.
 void FillLineTable();

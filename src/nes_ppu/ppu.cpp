@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "nes/bank_windows.h"
+#include "nes/rom.h"
 #include "nes_ppu/render.h"
 
 namespace nes_ppu {
 
-uint8_t PpuRegisters[4];
-uint16_t VramAddress = 0;
-uint8_t VramFirstRead = 0;
-uint8_t ScrollToggle = 0;
-uint8_t PendingScrollX = 0;
-uint8_t PendingScrollY = 0;
-uint8_t ScrollX = 0;
-uint8_t ScrollY = 0;
-uint8_t ScrollChanged = 0;
+PpuState State;
 
 namespace {
 uint16_t Step() { return (PpuRegisters[PpuControl] & ControlStep32) ? 32 : 1; }

@@ -2,11 +2,10 @@
 #pragma once
 #include <cstdint>
 
-#include "nes/machine.h"
+#include "nes/areas.h"
+#include "nes_ppu/state.h"
 
 namespace nes_ppu {
-
-extern uint8_t PpuRegisters[4];  // $2000-$2003, by the indexes below
 
 enum PpuRegister : int { PpuControl = 0, PpuMask = 1, PpuStatus = 2, PpuSpriteAddress = 3 };
 
@@ -24,14 +23,6 @@ constexpr uint8_t MaskShowSprites = 0x10;
 // Status ($2002) bits, set by the frame step and cleared by a $2002 read.
 constexpr uint8_t StatusSpriteZeroHit = 0x40;
 constexpr uint8_t StatusVblank = 0x80;
-extern uint16_t VramAddress;
-extern uint8_t VramFirstRead;
-extern uint8_t ScrollToggle;
-extern uint8_t PendingScrollX;
-extern uint8_t PendingScrollY;
-extern uint8_t ScrollX;
-extern uint8_t ScrollY;
-extern uint8_t ScrollChanged;
 
 // The 32 palette entries, PPU $3F00-$3F1F of VideoMemory.
 inline uint8_t* const PaletteRam = nes::VideoMemory + 0x3F00;

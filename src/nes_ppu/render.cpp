@@ -12,15 +12,14 @@
 #include <emmintrin.h>
 #endif
 
-#include "nes/machine.h"
+#include "nes/areas.h"
+#include "nes/bank_windows.h"
+#include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
 
 namespace nes_ppu {
-
-uint8_t BackgroundLayerOn = 1;
-uint8_t SpriteLayerOn = 1;
 
 namespace {
 

@@ -2,10 +2,9 @@
 #pragma once
 #include <cstdint>
 
-namespace nes_ppu {
+#include "nes_ppu/state.h"
 
-extern uint8_t BackgroundLayerOn;
-extern uint8_t SpriteLayerOn;
+namespace nes_ppu {
 
 // The background renderer keeps the tile rows it has drawn and draws a
 // row's tile again only when its name, its attribute byte, the background

@@ -1,6 +1,7 @@
 #include "nes_ppu/sequencer.h"
 
 #include "input/joypad.h"
+#include "nes/areas.h"
 #include "nes/hooks.h"
 #include "nes/machine.h"
 #include "nes_ppu/frame_buffer.h"
@@ -13,21 +14,6 @@
 #include "Vc6502/cpu.h"
 
 namespace nes_ppu {
-
-int Scanline = 0;
-int BandStart = 0;
-int FrameSkip = 0;
-int FrameSkipCounter = 0;
-int SpriteZeroLine = 0;
-uint64_t FrameNumber = 0;
-uint8_t ResumedInPump = 0;
-
-bool RealTime = false;
-uint64_t PaceStart = 0;
-uint64_t PacedFrames = 0;
-bool DrawEveryFrame = false;
-bool FastForward = false;
-uint64_t LastPicture = 0;
 
 namespace {
 

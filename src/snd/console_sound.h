@@ -10,10 +10,12 @@
 #pragma once
 #include <cstdint>
 
+#include "snd/state.h"
+
 namespace snd {
 
-// The switch, set once at start before any cartridge opens the output.
-extern bool ConsoleSound;
+// The switch (ConsoleSound) and the model (Console, a ConsoleState) are in
+// snd/state.h.
 
 // MIDI channels (0-based): the two squares, the triangle, and the General
 // MIDI percussion channel (10) for the noise and the DMC.
@@ -39,49 +41,6 @@ constexpr int ConsoleQuarterLines = 61;
 // CPU cycles of one quarter frame, for the DMC's sample lengths.
 constexpr int ConsoleQuarterCycles = 7445;
 
-// One console channel as the listener models it.
-struct ConsoleChannel {
-  uint8_t Control = 0;  // $4000/$4004/$4008/$400C
-  uint8_t Sweep = 0;    // $4001/$4005
-  uint8_t Tune = 0;     // the noise's mode and period index ($400E)
-  int Period = 0;       // the timer period, 11 bits (squares, triangle)
-  bool Enabled = false;  // its bit of $4015
-  uint8_t Length = 0;
-  bool EnvelopeStart = false;
-  uint8_t EnvelopeDivider = 0;
-  uint8_t EnvelopeDecay = 0;
-  bool SweepReload = false;
-  uint8_t SweepDivider = 0;
-  bool LinearReload = false;
-  uint8_t Linear = 0;
-};
-
-// What was last sent on a MIDI channel; -1: nothing yet.
-struct ConsoleVoice {
-  int Key = -1;  // the note sounding; -1 none
-  int Bend = -1;
-  int Volume = -1;
-  int Program = -1;
-};
-
-struct ConsoleState {
-  ConsoleChannel Channels[4];  // squares 1 and 2, triangle, noise
-  uint8_t DmcControl = 0;      // $4010: rate and loop
-  uint8_t DmcAddress = 0;      // $4012
-  uint8_t DmcLength = 0;       // $4013
-  bool FiveStep = false;       // $4017 bit 7
-  int Step = 0;                // the frame counter's step, 0-3 or 0-4
-  int QuarterLines = 0;        // lines since its last step
-  uint32_t DmcCyclesLeft = 0;  // of the sample playing; 0 none
-  bool DmcStarted = false;     // a sample started since the last output
-  bool NoiseSounding = false;  // at the last output
-  ConsoleVoice Voices[3];      // the squares and the triangle
-  int NoiseKey = -1;           // drum keys sounding; -1 none
-  int DmcKey = -1;
-  bool Open = false;  // the output is open
-  bool Held = false;  // the notes are ended while the game stands still
-};
-extern ConsoleState Console;
 
 extern const uint8_t ConsoleLengthTable[32];
 

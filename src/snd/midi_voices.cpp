@@ -10,16 +10,6 @@
 
 namespace snd {
 
-int SoundMode = 0;
-platform::MidiHandle MidiHandle = nullptr;
-uint8_t ChannelMask = 0;
-int VoiceFrequency[4];
-int VoiceVolume[4];
-int VoiceNote[4];
-int VoiceBend[4];
-int VoiceLevel[4];
-int HeldNote[4];
-
 namespace {
 
 constexpr int NoteEntries = 4096;

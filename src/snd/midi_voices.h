@@ -3,17 +3,9 @@
 #include <cstdint>
 
 #include "platform/midi.h"
+#include "snd/state.h"
 
 namespace snd {
-
-extern int SoundMode;  // 0 closed, 1 MIDI output open
-extern platform::MidiHandle MidiHandle;
-extern uint8_t ChannelMask;
-extern int VoiceFrequency[4];
-extern int VoiceVolume[4];
-extern int VoiceNote[4];
-extern int VoiceBend[4];
-extern int VoiceLevel[4];
 
 struct NoteEntry {
   int32_t Note;
@@ -43,7 +35,6 @@ void SoundSetVoice(int voice, int hertz, int level);
 void SoundHold();
 void SoundResume();
 void SoundSilence();
-extern int HeldNote[4];  // per voice, the note a hold ended; 0 means none
 
 // The message level under SoundSetVoice; voice v sends on MIDI channel v.
 void MidiOpen();

@@ -7,8 +7,7 @@
 
 namespace snd {
 
-uint8_t LengthCounters[4];
-int LengthDivider = 0;
+SoundState State;
 const int LengthTable[16] = {5, 10, 20, 40, 80, 30, 7, 14, 8, 12, 24, 48, 96, 36, 8, 16};
 
 namespace {

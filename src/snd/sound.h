@@ -2,13 +2,12 @@
 #pragma once
 #include <cstdint>
 
-#include "nes/machine.h"
 #include "snd/console_sound.h"
+#include "snd/state.h"
+#include "nes/machine.h"
 
 namespace snd {
 
-extern uint8_t LengthCounters[4];
-extern int LengthDivider;
 extern const int LengthTable[16];
 
 void SoundWrite(uint16_t address, uint8_t value);

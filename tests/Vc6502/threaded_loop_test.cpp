@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixtures/child_run.h"
-#include "nes/machine.h"
+#include "nes/areas.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/files.h"
 #include "runner.h"

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "input/joypad.h"
-#include "nes/machine.h"
 #include "nes_ppu/fixture_support.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/gamepads.h"

@@ -12,6 +12,7 @@
 
 #include "fixtures/midi_sink.h"
 #include "input/joypad.h"
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "nes/memory.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "nes/machine.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"

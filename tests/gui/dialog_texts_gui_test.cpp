@@ -5,6 +5,7 @@
 #include <QGroupBox>
 
 #include "gui_harness.h"
+#include "nes/rom.h"
 
 namespace gui {
 namespace {

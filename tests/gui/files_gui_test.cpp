@@ -15,8 +15,9 @@
 #include "../file_state.h"
 #include "../robust/fault_folders.h"
 #include "gui_harness.h"
-#include "nes/machine.h"
 #include "platform/files.h"
+#include "nes/machine.h"
+#include "nes/rom.h"
 
 namespace gui {
 namespace {

@@ -10,6 +10,7 @@
 #include "../fixtures/colour_tables.h"
 #include "gui_harness.h"
 #include "nes/cartridge.h"
+#include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/render.h"

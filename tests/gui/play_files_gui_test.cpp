@@ -16,6 +16,7 @@
 #include "gui_harness.h"
 #include "main/recent.h"
 #include "nes/cartridge.h"
+#include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
 
 namespace gui {

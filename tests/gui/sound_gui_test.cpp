@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "gui_harness.h"
+#include "nes/rom.h"
 #include "snd/midi_voices.h"
 
 namespace gui {

@@ -12,9 +12,11 @@
 
 #include "frame_stopper.h"
 #include "main/front.h"
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/hooks.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "temp_folder.h"

@@ -11,6 +11,7 @@
 #include "main/windows.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/window.h"
 #include "temp_folder.h"

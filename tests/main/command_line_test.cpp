@@ -10,10 +10,12 @@
 #include "frame_stopper.h"
 #include "main/command_line.h"
 #include "main/front.h"
-#include "nes/machine.h"
 #include "platform/files.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
+#include "nes/areas.h"
+#include "nes/machine.h"
+#include "nes/rom.h"
 
 namespace {
 

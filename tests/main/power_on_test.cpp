@@ -11,7 +11,7 @@
 #include "frame_stopper.h"
 #include "main/power_on.h"
 #include "main/windows.h"
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/midi.h"

@@ -9,7 +9,7 @@
 
 #include "file_state.h"
 #include "main/front.h"
-#include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"

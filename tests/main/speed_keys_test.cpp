@@ -7,9 +7,9 @@
 #include "frame_stopper.h"
 #include "main/front.h"
 #include "main/windows.h"
-#include "nes/machine.h"
 #include "platform/window.h"
 #include "Vc6502/cpu.h"
+#include "nes/machine.h"
 
 namespace {
 

@@ -6,8 +6,10 @@
 
 #include "frame_stopper.h"
 #include "input/joypad.h"
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/files.h"

@@ -15,9 +15,11 @@
 
 #include "file_state.h"
 #include "frame_stopper.h"
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/hooks.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes/savestate.h"
 #include "platform/files.h"
 #include "temp_folder.h"

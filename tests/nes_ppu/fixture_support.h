@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nes/machine.h"
+#include "nes/areas.h"
 #include "nes_ppu/frame_buffer.h"
 #include "runner.h"
 

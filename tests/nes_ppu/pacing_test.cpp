@@ -12,6 +12,7 @@
 #include "frame_stopper.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/clock.h"
 #include "platform/window.h"

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "nes/machine.h"
+#include "nes/areas.h"
 #include "nes/memory.h"
+#include "nes/rom.h"
 #include "nes_ppu/ppu.h"
 
 namespace {

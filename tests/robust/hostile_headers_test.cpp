@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/headless/headless_backend.h"

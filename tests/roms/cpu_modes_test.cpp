@@ -2,8 +2,8 @@
 // from inside and reports through cartridge RAM.
 #include <gtest/gtest.h>
 
-#include "nes/machine.h"
 #include "runner.h"
+#include "nes/areas.h"
 
 TEST(CpuModesCartridge, ReportsEveryCheckPassed) {
   farsk_tools::RunOptions options;

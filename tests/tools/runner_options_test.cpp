@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "nes/machine.h"
+#include "nes/areas.h"
 #include "nes/memory.h"
+#include "nes/rom.h"
 #include "runner.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"

@@ -10,6 +10,7 @@
 
 #include "nes/cartridge.h"
 #include "nes/machine.h"
+#include "nes/rom.h"
 #include "platform/headless/headless_backend.h"
 #include "temp_folder.h"
 

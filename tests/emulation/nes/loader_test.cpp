@@ -13,6 +13,7 @@
 #include "nes/loader.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
+#include "nes/rom.h"
 #include "platform/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "nes/machine.h"
 #include "platform/files.h"
 #include "robust/fault_folders.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
+#include "nes/areas.h"
+#include "nes/rom.h"
 
 namespace {
 

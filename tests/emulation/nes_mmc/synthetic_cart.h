@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "fixtures/test_front_end.h"
-#include "nes/machine.h"
+#include "nes/areas.h"
+#include "nes/bank_windows.h"
 #include "nes/memory.h"
+#include "nes/rom.h"
 #include "nes_mmc/boards.h"
 #include "nes_mmc/mapper.h"
 

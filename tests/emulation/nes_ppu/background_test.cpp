@@ -1,4 +1,5 @@
 // The background renderer: tile rows, scrolling, attributes, the fill.
+#include "nes/rom.h"
 #include "render_support.h"
 
 #include <functional>

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "nes/rom.h"
 #include "render_support.h"
 
 namespace {

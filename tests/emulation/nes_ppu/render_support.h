@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "nes/machine.h"
+#include "nes/areas.h"
+#include "nes/bank_windows.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "fixtures/test_front_end.h"
+#include "nes/areas.h"
 #include "nes/hooks.h"
-#include "nes/machine.h"
 #include "render_support.h"
+#include "nes/machine.h"
 #include "nes_ppu/sequencer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
