@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "nes_ppu/ppu.h"
 #include "nes_ppu/state.h"
 #include "snd/console_sound.h"
 #include "snd/sound.h"

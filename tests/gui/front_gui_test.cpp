@@ -9,6 +9,7 @@
 
 #include "../fixtures/colour_tables.h"
 #include "gui_harness.h"
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"

@@ -10,6 +10,7 @@
 #include "gui_harness.h"
 #include "input/joypad.h"
 #include "main/power_on.h"
+#include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes_ppu/frame_buffer.h"
 
