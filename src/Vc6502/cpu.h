@@ -29,7 +29,7 @@ struct CpuRegisters {
 //
 // The CPU's lasting state; power-on values are the members' initializers.
 struct CpuState {
-  CpuRegisters Cpu{.CyclesPerLine = 100};
+  CpuRegisters Cpu{.A = 0, .P = 0, .X = 0, .Y = 0, .S = 0, .PC = 0, .CyclesPerLine = 100, .CycleBudget = 0};
   // Number of run loops now active (CpuRun and CpuRunObserved nest through
   // window-message dispatch).
   int RunDepth = 0;

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "nes/biased.h"
+
 namespace nes {
 
 // Biased bank pointers: the byte at CPU address a is PrgWindows[a >> 13][a],
@@ -17,11 +19,5 @@ extern BankWindowState BankWindows;
 
 inline constexpr auto& PrgWindows = BankWindows.PrgWindows;
 inline constexpr auto& ChrWindows = BankWindows.ChrWindows;
-
-// A window pointer for memory that starts at `start`, biased by the window's
-// base address so that it is indexed with the full address.
-inline uint8_t* Biased(uint8_t* start, uint16_t base) {
-  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(start) - base);
-}
 
 }  // namespace nes

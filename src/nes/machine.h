@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "nes/biased.h"
+
 namespace nes {
 
 // Power-on values are the members' initializers.
@@ -23,6 +25,6 @@ inline constexpr auto& Running = State.Running;
 inline constexpr auto& IoRegisters = State.IoRegisters;
 
 // The IoRegisters byte of a register $4000-$4017.
-inline uint8_t& IoRegister(uint16_t address) { return IoRegisters[address - 0x4000]; }
+inline uint8_t& IoRegister(uint16_t address) { return Biased(IoRegisters, 0x4000)[address]; }
 
 }  // namespace nes

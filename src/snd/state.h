@@ -25,6 +25,8 @@ struct ConsoleChannel {
   uint8_t SweepDivider = 0;
   bool LinearReload = false;
   uint8_t Linear = 0;
+
+  bool operator==(const ConsoleChannel&) const = default;
 };
 
 // What was last sent on a MIDI channel; -1: nothing yet.
@@ -33,6 +35,8 @@ struct ConsoleVoice {
   int Bend = -1;
   int Volume = -1;
   int Program = -1;
+
+  bool operator==(const ConsoleVoice&) const = default;
 };
 
 struct ConsoleState {
@@ -51,6 +55,8 @@ struct ConsoleState {
   int DmcKey = -1;
   bool Open = false;  // the output is open
   bool Held = false;  // the notes are ended while the game stands still
+
+  bool operator==(const ConsoleState&) const = default;
 };
 struct SoundState {
   // The length counters (sound.h).
