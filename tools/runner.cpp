@@ -506,9 +506,13 @@ RunResult Run(const RunOptions& options) {
     endOfRun.Trace = nullptr;
   }
   result.Seconds = seconds;
-  if (!options.ScreenshotFile.empty() && !nes_ppu::FrameBuffer->SaveBmp(options.ScreenshotFile)) {
-    result.ExitCode = 2;
-    result.Error = options.ScreenshotFile + ": " + std::strerror(errno);
+  if (!options.ScreenshotFile.empty()) {
+    try {
+      nes_ppu::FrameBuffer->SaveBmp(options.ScreenshotFile);
+    } catch (const platform::IoError& e) {
+      result.ExitCode = 2;
+      result.Error = e.File() + ": " + e.Reason();
+    }
   }
   std::string midiError;
   if (!midi.Finish(midiError) && result.ExitCode == 0) {

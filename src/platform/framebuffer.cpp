@@ -1,7 +1,6 @@
 #include "platform/framebuffer.h"
 
-#include <cstdio>
-
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -55,13 +54,9 @@ std::vector<uint8_t> FastDib::BmpBytes() const {
   return out;
 }
 
-bool FastDib::SaveBmp(const std::string& path) const {
-  std::vector<uint8_t> bytes = BmpBytes();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+void FastDib::SaveBmp(const std::string& path) const {
+  const std::vector<uint8_t> bytes = BmpBytes();
+  WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 }  // namespace platform

@@ -29,8 +29,10 @@ class FastDib {
   void Draw(Window* window, int x, int y) const;
   // The bitmap as a BMP file: bottom row first, the colour table as it is.
   std::vector<uint8_t> BmpBytes() const;
-  // Creates the file and writes BmpBytes; false when it cannot be written.
-  bool SaveBmp(const std::string& path) const;
+  // Writes BmpBytes to the file, as the file layer keeps a whole file
+  // (platform::WriteFileReplacing, as the MIDI file writer does); raises
+  // IoError naming the path when it cannot be written.
+  void SaveBmp(const std::string& path) const;
 
  private:
   int width_ = 0;

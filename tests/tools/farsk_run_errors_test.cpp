@@ -34,12 +34,14 @@ struct Outcome {
 };
 
 // farsk-run on the cartridge for 2 frames, with its outputs caught in files
-// of the folder; `prefix` goes before the command (a time limit, for example).
-Outcome RunFarsk(const TempFolder& folder, const std::string& rom, const std::string& prefix = "") {
+// of the folder; `prefix` goes before the command (a time limit, for
+// example), `options` after the frames.
+Outcome RunFarsk(const TempFolder& folder, const std::string& rom, const std::string& prefix = "",
+                 const std::string& options = "") {
   std::string out = folder / "stdout.txt";
   std::string err = folder / "stderr.txt";
   std::string command =
-      prefix + "\"" + FARSK_RUN + "\" \"" + rom + "\" --frames 2 > \"" + out + "\" 2> \"" + err + "\"";
+      prefix + "\"" + FARSK_RUN + "\" \"" + rom + "\" --frames 2" + options + " > \"" + out + "\" 2> \"" + err + "\"";
   int raw = std::system(command.c_str());
   Outcome o;
   o.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -138,6 +140,25 @@ TEST(FarskRun, OddFilesAreRefusedAtOnceWithOneLineAndExitCodeTwo) {
 // An archive's cartridge runs as a plain file does: the only one at once,
 // the first of several with a line on standard error that says which; a
 // hostile archive is refused as a file that cannot be read is.
+// The picture and the music are kept through the same whole-file write: a
+// file that cannot be written gives the same line for both, with its name
+// and the reason, and exit code 2.
+TEST(FarskRun, APictureOrMusicFileThatCannotBeWrittenGivesItsNameAndTheReason) {
+  TempFolder folder;
+  const std::string cartridge = std::string(FARSK_CART_DIR) + "/cpu_modes.nes";
+  const struct {
+    std::string Target;
+    std::string Reason;
+  } cases[] = {{folder / "missing/out", "No such file or directory"}, {folder.Path(), "not a regular file"}};
+  for (const auto& c : cases) {
+    for (const std::string option : {"--screenshot", "--midi"}) {
+      Outcome o = RunFarsk(folder, cartridge, "", " " + option + " \"" + c.Target + "\"");
+      EXPECT_EQ(o.Status, 2) << option << " " << c.Target;
+      EXPECT_EQ(o.ErrorLines, std::vector<std::string>{"farsk-run: " + c.Target + ": " + c.Reason}) << option;
+    }
+  }
+}
+
 TEST(FarskRun, RunsTheFirstCartridgeOfAnArchiveAndSaysWhichWhenThereAreSeveral) {
   using farsk_test::ArchiveKind;
   TempFolder folder;

@@ -10,6 +10,7 @@
 #include "fixtures/test_front_end.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
+#include "platform/files.h"
 #include "platform/framebuffer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
@@ -108,7 +109,7 @@ TEST_F(Palette, ScreenshotFileLayout) {
   dib_.Line(239)[319] = 0x0F;
   farsk_test::TempFolder folder;
   const std::string path = folder / "layout.bmp";
-  ASSERT_TRUE(dib_.SaveBmp(path));
+  dib_.SaveBmp(path);
   const farsk_test::BitmapFile b = farsk_test::ReadBitmapFile(path);
   ASSERT_EQ(b.Error, "");
   EXPECT_EQ(b.Bytes, 77878u);
@@ -137,7 +138,23 @@ TEST_F(Palette, ScreenshotFileLayout) {
 }
 
 TEST_F(Palette, ScreenshotIntoAMissingFolderFails) {
-  EXPECT_FALSE(dib_.SaveBmp("/nonexistent-folder-farsk/x.bmp"));
+  try {
+    dib_.SaveBmp("/nonexistent-folder-farsk/x.bmp");
+    ADD_FAILURE() << "no error";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.File(), "/nonexistent-folder-farsk/x.bmp");
+    EXPECT_EQ(e.Reason(), "No such file or directory");
+  }
+}
+
+// A file that is there is replaced whole, as the MIDI file writer replaces
+// its file: a longer one does not keep its tail.
+TEST_F(Palette, ScreenshotReplacesAFileThatIsThere) {
+  farsk_test::TempFolder folder;
+  const std::string path = folder / "shot.bmp";
+  farsk_test::WriteBytes(path, std::vector<uint8_t>(100000, 0xAA));
+  dib_.SaveBmp(path);
+  EXPECT_EQ(farsk_test::ReadBytes(path), dib_.BmpBytes());
 }
 
 }  // namespace
