@@ -6,7 +6,7 @@
 #include "input/joypad.h"
 #include "nes/areas.h"
 #include "nes/bank_windows.h"
-#include "nes/machine.h"
+#include "nes/io_registers.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
 #include "snd/sound.h"

@@ -5,6 +5,7 @@
 #include "nes/bank_windows.h"
 #include "nes/cartridge.h"
 #include "nes/hooks.h"
+#include "nes/io_registers.h"
 #include "nes/machine.h"
 #include "nes/memory.h"
 #include "nes/rom.h"
@@ -49,6 +50,7 @@ void BackToPowerOn() {
   Areas = {};
   BankWindows = {};
   Rom = {};
+  Io = {};
   State = {};
   Vc6502::State = {};
   nes_ppu::State = {};

@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "nes/io_registers.h"
 #include "snd/console_sound.h"
 #include "snd/state.h"
-#include "nes/machine.h"
 
 namespace snd {
 

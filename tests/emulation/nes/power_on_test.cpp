@@ -9,6 +9,7 @@
 #include "input/joypad.h"
 #include "nes/areas.h"
 #include "nes/bank_windows.h"
+#include "nes/io_registers.h"
 #include "nes/machine.h"
 #include "nes/power_on.h"
 #include "nes/rom.h"
@@ -47,6 +48,7 @@ void SoundOutputClosed() {
 TEST(BackToPowerOn, EveryModulesStateComesBackFromAnyPattern) {
   ExpectPatternsGoBack("nes::Areas", nes::Areas);
   ExpectPatternsGoBack("nes::BankWindows", nes::BankWindows);
+  ExpectPatternsGoBack("nes::Io", nes::Io);
   ExpectPatternsGoBack("nes::State", nes::State);
   ExpectPatternsGoBack("Vc6502::State", Vc6502::State);
   ExpectPatternsGoBack("nes_ppu::State", nes_ppu::State);
