@@ -94,64 +94,103 @@ void CpuRunObserved(CpuRegisters& record, InstructionObserver observer, void* co
 
 namespace {
 
-// The threaded run loop's registers. The program stream is read from
-// Bytes, the host memory of the 2 KB fetch page that PC is in: PC is
-// PageStart + At, and while At < PageRoom the next instruction lies wholly
-// in the page, so that opcode and operand bytes are read as Bytes[At]
-// without the page table. A jump or a branch only sets At; the next fetch
-// sees whether it left the page. N and Z are not kept in P but worked out
-// from NZ, the result byte they were last set from (bit 8 stands for a
-// negative result that was not set from a byte: BIT, PLP, RTI).
+// The threaded run loop's registers. The program stream is read through
+// Next, a pointer into the host memory of the 2 KB fetch page that PC is in
+// (Bytes is the page's first byte, PageStart its PC), so that opcode and
+// operand bytes are read without the page table. N and Z are not kept in P
+// but worked out from NZ, the result byte they were last set from (bit 8
+// stands for a negative result that was not set from a byte: BIT, PLP,
+// RTI), and the carry is C, 0 or 1.
+//
+// The slice's budget, less one, is Fuel + Reserve: Fuel is what the
+// handlers charge, and the run loop looks again when it goes below 0;
+// Reserve (never below 0) is the rest. Fuel is never more than the bytes
+// from Next to LastFit, the last offset at which an instruction of three
+// bytes fits in the page. No instruction has more bytes than it takes
+// cycles, so while Fuel is 0 or more the next instruction lies wholly in
+// the page: one test after each instruction stands for the budget's and
+// the page's. A jump, and a branch that goes forward or off the page,
+// settles Fuel again.
 struct LoopRegisters {
-  uint8_t A, P, X, Y, S;  // P: every bit but N and Z, which NZ holds
+  uint8_t A, P, X, Y, S;  // P: every bit but N, Z and C, which NZ and C hold
   uint32_t NZ;
-  int32_t CycleBudget;
-  uint32_t At;
-  uint32_t PageStart;  // the PC of Bytes[0]
+  uint32_t C;
+  int32_t Fuel;
+  int32_t Reserve;
+  const uint8_t* Next;
   const uint8_t* Bytes;
-  uint32_t Windows;  // nes::PrgWindowChanges when the pages were last entered
+  uint32_t PageStart;  // the PC of Bytes[0]
+  uint32_t Windows;    // nes::PrgWindowChanges when the pages were last entered
 };
 
-// The offsets in a page at which an instruction of up to three bytes fits.
-constexpr uint32_t PageRoom = 0x7FE;
+constexpr uint32_t LastFit = 0x7FD;
 
-HOT uint16_t Pc(const LoopRegisters& cpu) { return static_cast<uint16_t>(cpu.PageStart + cpu.At); }
+// Next's offset in the page (above LastFit also when Next is before it).
+HOT uint32_t Offset(const LoopRegisters& cpu) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cpu.Next) - reinterpret_cast<uintptr_t>(cpu.Bytes));
+}
+HOT uint16_t Pc(const LoopRegisters& cpu) { return static_cast<uint16_t>(cpu.PageStart + Offset(cpu)); }
+HOT int32_t Budget(const LoopRegisters& cpu) { return cpu.Fuel + cpu.Reserve + 1; }
 
-// The program stream from `pc` on, through the page table. (At an offset
-// of PageRoom or more, the next fetch runs the instruction over the end of
-// the page apart.)
+// Fuel and Reserve for `left` (the budget less one) from where Next is:
+// Fuel is below 0 when the budget is spent or the next instruction is not
+// wholly in the page.
+HOT void Settle(LoopRegisters& cpu, int32_t left) {
+  const uint32_t at = Offset(cpu);
+  const int32_t room = at <= LastFit ? static_cast<int32_t>(LastFit - at) : -1;
+  cpu.Fuel = left < room ? left : room;
+  cpu.Reserve = left - cpu.Fuel;
+}
+
+// The program stream from `pc` on, through the page table.
 HOT void EnterPage(LoopRegisters& cpu, uint16_t pc) {
   cpu.PageStart = pc & 0xF800u;
   cpu.Bytes = nes::FetchPages[pc >> 11] + cpu.PageStart;
-  cpu.At = pc & 0x7FFu;
+  cpu.Next = cpu.Bytes + (pc & 0x7FFu);
 }
 
 // After an access that may have moved a PRG window (a mapper write, a
 // board's port): the program stream from the next byte, through the new
-// windows.
+// windows. (The offset in the page stays or goes down, so Fuel holds.)
 HOT void WindowsMayHaveMoved(LoopRegisters& cpu) {
   if (nes::PrgWindowChanges == cpu.Windows) return;
   cpu.Windows = nes::PrgWindowChanges;
   EnterPage(cpu, Pc(cpu));
 }
 
-HOT uint8_t Operand(LoopRegisters& cpu) { return cpu.Bytes[cpu.At++]; }
+HOT uint8_t Operand(LoopRegisters& cpu) { return *cpu.Next++; }
 HOT uint16_t Operand16(LoopRegisters& cpu) {
-  const uint16_t value = static_cast<uint16_t>(cpu.Bytes[cpu.At] | cpu.Bytes[cpu.At + 1] << 8);
-  cpu.At += 2;
+  const uint16_t value = static_cast<uint16_t>(cpu.Next[0] | cpu.Next[1] << 8);
+  cpu.Next += 2;
   return value;
 }
-HOT uint8_t PeekOperand(const LoopRegisters& cpu) { return cpu.Bytes[cpu.At]; }
-HOT void SkipByte(LoopRegisters& cpu) { ++cpu.At; }
-HOT void JumpTo(LoopRegisters& cpu, uint16_t pc) { cpu.At = pc - cpu.PageStart; }
+HOT uint8_t PeekOperand(const LoopRegisters& cpu) { return *cpu.Next; }
+HOT void SkipByte(LoopRegisters& cpu) { ++cpu.Next; }
+// Next at `pc`, which may be off the page; Fuel not settled.
+HOT void Seek(LoopRegisters& cpu, uint16_t pc) {
+  cpu.Next = cpu.Bytes + (static_cast<int32_t>(pc) - static_cast<int32_t>(cpu.PageStart));
+}
+HOT void JumpTo(LoopRegisters& cpu, uint16_t pc) {
+  Seek(cpu, pc);
+  Settle(cpu, cpu.Fuel + cpu.Reserve);
+}
 HOT void Branch(LoopRegisters& cpu, bool taken) {
   if (!taken) {
-    ++cpu.At;
+    ++cpu.Next;
     return;
   }
-  const int8_t offset = static_cast<int8_t>(cpu.Bytes[cpu.At]);
-  cpu.At += static_cast<uint32_t>(1 + offset);
-  cpu.CycleBudget -= 1;
+  const int8_t offset = static_cast<int8_t>(*cpu.Next);
+  cpu.Next += 1 + offset;
+  cpu.Fuel -= 1;
+  if (offset > 0) {
+    // More bytes ahead than cycles: as many cycles move to the reserve.
+    cpu.Fuel -= offset;
+    cpu.Reserve += offset;
+  } else if (Offset(cpu) > LastFit) {
+    // Back off the page: the run loop looks after the charge.
+    cpu.Reserve += cpu.Fuel;
+    cpu.Fuel = 0;
+  }
 }
 
 HOT void SetNZ(LoopRegisters& cpu, uint8_t r) { cpu.NZ = r; }
@@ -168,11 +207,16 @@ constexpr std::array<uint16_t, 256> NZOfFlags = [] {
   for (unsigned p = 0; p < 256; ++p) table[p] = static_cast<uint16_t>(((p & FlagZ) ? 0 : 1) | ((p & FlagN) ? 0x100 : 0));
   return table;
 }();
-HOT uint8_t Status(const LoopRegisters& cpu) { return static_cast<uint8_t>((cpu.P & 0x7D) | FlagsOfNZ[cpu.NZ & 0x1FF]); }
+HOT uint8_t Status(const LoopRegisters& cpu) {
+  return static_cast<uint8_t>((cpu.P & 0x7C) | cpu.C | FlagsOfNZ[cpu.NZ & 0x1FF]);
+}
 HOT void SetStatus(LoopRegisters& cpu, uint8_t p) {
   cpu.P = p;
   cpu.NZ = NZOfFlags[p];
+  cpu.C = p & FlagC;
 }
+HOT bool Carry(const LoopRegisters& cpu) { return cpu.C != 0; }
+HOT void SetCarry(LoopRegisters& cpu, bool on) { cpu.C = on; }
 HOT void SetBitFlags(LoopRegisters& cpu, uint8_t m) {
   cpu.P = static_cast<uint8_t>((cpu.P & ~FlagV) | (m & FlagV));
   cpu.NZ = (cpu.A & m) | ((m & 0x80u) << 1);
@@ -228,9 +272,9 @@ HOT LoopRegisters Enter(const CpuRegisters& record) {
   cpu.Y = record.Y;
   cpu.S = record.S;
   SetStatus(cpu, record.P);
-  cpu.CycleBudget = record.CycleBudget;
   cpu.Windows = nes::PrgWindowChanges;
   EnterPage(cpu, record.PC);
+  Settle(cpu, record.CycleBudget - 1);
   return cpu;
 }
 
@@ -241,7 +285,7 @@ HOT void Leave(const LoopRegisters& cpu, CpuRegisters& record) {
   record.Y = cpu.Y;
   record.S = cpu.S;
   record.PC = Pc(cpu);
-  record.CycleBudget = cpu.CycleBudget;
+  record.CycleBudget = Budget(cpu);
 }
 
 }  // namespace
@@ -270,27 +314,29 @@ void CpuRun(CpuRegisters& record) {
   pacer.Forget();
 
   // Each handler charges its own opcode's CycleTable entry, a constant,
-  // after its work (which no one sees before the slice ends).
-#define FETCH_AND_DISPATCH()                          \
-  do {                                              \
-    if (cpu.At >= PageRoom) goto NewPage;           \
-    goto* handlers[cpu.Bytes[cpu.At++]];            \
+  // after its work (which no one sees before the slice ends). At a slice
+  // start the first instruction runs whatever the budget, as long as it
+  // lies wholly in the page.
+#define FETCH_AND_DISPATCH()                  \
+  do {                                        \
+    if (Offset(cpu) > LastFit) goto NewPage;  \
+    goto* handlers[*cpu.Next++];              \
   } while (false)
-#define NEXT()                               \
-  if (cpu.CycleBudget <= 0) goto SliceSpent; \
-  FETCH_AND_DISPATCH()
+#define NEXT()                         \
+  if (cpu.Fuel < 0) goto FuelSpent;    \
+  goto* handlers[*cpu.Next++]
 
   FETCH_AND_DISPATCH();
-#define OP(number, ...)                  \
-  Opcode_##number:                       \
-  __VA_ARGS__                            \
-  cpu.CycleBudget -= CycleTable[number]; \
+#define OP(number, ...)           \
+  Opcode_##number:                \
+  __VA_ARGS__                     \
+  cpu.Fuel -= CycleTable[number]; \
   NEXT();
 #include "Vc6502/opcodes.inc"
 #undef OP
 #define NO_OPERATION(cost) \
   NoOperation##cost:       \
-  cpu.CycleBudget -= cost; \
+  cpu.Fuel -= cost;        \
   NEXT();
   NO_OPERATION(2)
   NO_OPERATION(3)
@@ -307,21 +353,29 @@ void CpuRun(CpuRegisters& record) {
   // exactly the value the repetitions leave (between -2 and 0).
 JumpAbsolute : {
   constexpr int32_t cost = CycleTable[0x4C];
-  cpu.CycleBudget -= cost;
+  int32_t budget = Budget(cpu) - cost;
   const uint16_t at = static_cast<uint16_t>(Pc(cpu) - 1);
   const uint16_t target = Operand16(cpu);
-  JumpTo(cpu, target);
-  if (target == at && cpu.CycleBudget > 0) {
-    cpu.CycleBudget -= (cpu.CycleBudget + cost - 1) / cost * cost;
+  Seek(cpu, target);
+  if (target == at && budget > 0) {
+    budget -= (budget + cost - 1) / cost * cost;
     pacer.SelfJump = at;
   }
+  Settle(cpu, budget - 1);
   NEXT();
 }
 
+FuelSpent : {  // the budget is spent, or Fuel is to be settled again
+  const int32_t left = cpu.Fuel + cpu.Reserve;
+  if (left < 0) goto SliceSpent;
+  Settle(cpu, left);
+  if (cpu.Fuel >= 0) goto* handlers[*cpu.Next++];
+}
 NewPage : {  // the next instruction is not wholly inside the page
   const uint16_t pc = Pc(cpu);
   EnterPage(cpu, pc);
-  if (cpu.At < PageRoom) goto* handlers[cpu.Bytes[cpu.At++]];
+  Settle(cpu, Budget(cpu) - 1);
+  if (Offset(cpu) <= LastFit) goto* handlers[*cpu.Next++];
   // Over the end of its page: run by the plain interpreter, which reads
   // every byte through the page table.
   CpuRegisters plain;
@@ -339,8 +393,9 @@ SliceSpent:
     // The next line is quiet: its step only counts, and the pacer decides
     // on the slice from the registers as they are here.
     nes_ppu::QuietLine();
-    cpu.CycleBudget = record.CyclesPerLine;
-    const WaitLoopPacer::Decision decision = pacer.Decide(Packed(cpu), cpu.CycleBudget);
+    const int32_t budget = record.CyclesPerLine;
+    Settle(cpu, budget - 1);
+    const WaitLoopPacer::Decision decision = pacer.Decide(Packed(cpu), budget);
     if (decision.What == WaitLoopPacer::Decision::Run) FETCH_AND_DISPATCH();
     Leave(cpu, record);
     if (!pacer.Carry(record, decision)) {
