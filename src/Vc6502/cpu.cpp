@@ -166,13 +166,13 @@ HOT uint16_t Operand16(LoopRegisters& cpu) {
 }
 HOT uint8_t PeekOperand(const LoopRegisters& cpu) { return *cpu.Next; }
 HOT void SkipByte(LoopRegisters& cpu) { ++cpu.Next; }
-// Next at `pc`, which may be off the page; Fuel not settled.
-HOT void Seek(LoopRegisters& cpu, uint16_t pc) {
-  cpu.Next = cpu.Bytes + (static_cast<int32_t>(pc) - static_cast<int32_t>(cpu.PageStart));
-}
+// Next at `pc`, which may be off the page.
 HOT void JumpTo(LoopRegisters& cpu, uint16_t pc) {
-  Seek(cpu, pc);
-  Settle(cpu, cpu.Fuel + cpu.Reserve);
+  const int32_t at = static_cast<int32_t>(pc) - static_cast<int32_t>(cpu.PageStart);
+  cpu.Next = cpu.Bytes + at;
+  // Mostly into the page with room for the fuel there is; else settled
+  // again. (Fuel below 0 makes the run loop settle it after the charge.)
+  if (at < 0 || at + cpu.Fuel > static_cast<int32_t>(LastFit)) Settle(cpu, cpu.Fuel + cpu.Reserve);
 }
 HOT void Branch(LoopRegisters& cpu, bool taken) {
   if (!taken) {
@@ -353,15 +353,17 @@ void CpuRun(CpuRegisters& record) {
   // exactly the value the repetitions leave (between -2 and 0).
 JumpAbsolute : {
   constexpr int32_t cost = CycleTable[0x4C];
-  int32_t budget = Budget(cpu) - cost;
-  const uint16_t at = static_cast<uint16_t>(Pc(cpu) - 1);
-  const uint16_t target = Operand16(cpu);
-  Seek(cpu, target);
-  if (target == at && budget > 0) {
-    budget -= (budget + cost - 1) / cost * cost;
-    pacer.SelfJump = at;
+  const uint8_t* const opcode = cpu.Next - 1;
+  JumpTo(cpu, Operand16(cpu));
+  cpu.Fuel -= cost;
+  if (cpu.Next == opcode) {
+    int32_t budget = Budget(cpu);
+    if (budget > 0) {
+      budget -= (budget + cost - 1) / cost * cost;
+      pacer.SelfJump = Pc(cpu);
+      Settle(cpu, budget - 1);
+    }
   }
-  Settle(cpu, budget - 1);
   NEXT();
 }
 

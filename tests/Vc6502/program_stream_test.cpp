@@ -79,6 +79,40 @@ TEST(ProgramStream, InstructionsOverTheEndOfAPage) {
   }
 }
 
+// Branches that land on the last bytes of a page or just past it, where
+// bank 0 at $8000 meets bank 3 at $C000: a taken branch forward from
+// inside the page, a branch back from the next page into this one, at
+// speeds that end slices in different places.
+TEST(ProgramStream, BranchesAcrossTheEndOfAPage) {
+  for (const int cycles : {10, 37, 100}) {
+    for (uint16_t target = 0xBFF0; target <= 0xC008; ++target) {
+      SCOPED_TRACE(testing::Message() << "landing at $" << std::hex << target << std::dec << ", " << cycles
+                                      << " cycles a line");
+      const uint16_t start = static_cast<uint16_t>(target - 40);
+      Assembler body(start);
+      body.Op(0xA2, 0xF0);          // LDX #$F0
+      const uint16_t loop = body.Here();
+      body.Op(0x38);                // SEC
+      body.BranchTo(0xB0, target);  // BCS target
+      while (body.Here() < target) body.Op(0x00);
+      body.Op(0xE8);                // INX
+      body.BranchTo(0xD0, loop);    // BNE loop
+      body.Op16(0x4C, 0xC300);      // JMP $C300
+      Cartridge cart;
+      for (size_t i = 0; i < body.Bytes.size(); ++i) {
+        const uint16_t at = static_cast<uint16_t>(start + i);
+        cart.At(at < 0xC000 ? 0 : 3, at) = body.Bytes[i];
+      }
+      Assembler back = Counting(0xC300);
+      back.Op16(0x4C, start);
+      cart.Place(3, back);
+      cart.Vectors(0xC300, 0xC300, 0xC300);
+      cart.CyclesPerLine = cycles;
+      EXPECT_EQ(RunBoth(cart), "");
+    }
+  }
+}
+
 // The program runs over the end of the address space, from bank 3 on into
 // work RAM at $0000, with an instruction over the seam: one that starts at
 // $FFFD (the reset vector's high byte, $C0: CPY #), at $FFFE or at $FFFF.
