@@ -440,8 +440,13 @@ bool WaitLoopPacer::Record(CpuRegisters& cpu, uint64_t key) {
   ++Trials;
   RecordedLoop& trial = *Spare;
   if (!RecordLoop(cpu, trial)) {
-    FailedKey[slot] = key | Failed;
-    FailedAt[slot] = Starts;
+    // A trial that read a port and then came to something it cannot do on
+    // trial most likely found the wait already over (the flag it waits for
+    // up) and went on: no reason to pass these registers by next time.
+    if (IoByteCount == 0 || !Spoiled) {
+      FailedKey[slot] = key | Failed;
+      FailedAt[slot] = Starts;
+    }
     return false;
   }
   Spare = Kept;

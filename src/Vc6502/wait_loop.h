@@ -154,7 +154,10 @@ inline void ReplaySlice(CpuRegisters& cpu, RecordedLoop& loop, int position) {
 // Registers from which a trial found nothing are not tried again for a
 // while (FailedFor slice starts outside the kept loop, some 30 frames of
 // busy slices): a game's frame of real work brings the same registers
-// round at the same slice start every frame.
+// round at the same slice start every frame. Not so after a trial that
+// read an I/O port and then came to an access it cannot make on trial: it
+// most likely found the flag it waits for (the picture status) already up
+// and went on, and at the same registers next frame it waits again.
 struct WaitLoopPacer {
   static constexpr int MaxDelay = 63;
   static constexpr int SeenSize = 64;

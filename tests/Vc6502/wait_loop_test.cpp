@@ -728,6 +728,33 @@ TEST(WaitLoopPacer, AFailedStartIsNotTriedAgainForAWhile) {
   EXPECT_EQ(pacer->Trials, 2) << "not tried again after " << Vc6502::WaitLoopPacer::FailedFor << " slice starts";
 }
 
+// A wait for the vertical blank whose trial found the flag already up: the
+// trial runs out of the loop into a scroll write, which it cannot make.
+// That says nothing of the next time the program waits at those registers
+// (the next frame), where the wait is recorded as soon as it is seen again.
+TEST(WaitLoopPacer, AWaitFoundOverOnTrialIsTriedAgainAtItsRegisters) {
+  auto pacer = std::make_unique<Vc6502::WaitLoopPacer>();
+  fixture::InsertCartridge();
+  // BIT $2002; BPL $8000; STA $2005; JMP $8000
+  fixture::Place(0x8000, {0x2C, 0x02, 0x20, 0x10, 0xFB, 0x8D, 0x05, 0x20, 0x4C, 0x00, 0x80});
+  auto sliceAt = [&](uint8_t a, bool vblank) {
+    uint8_t& status = nes_ppu::PpuRegisters[nes_ppu::PpuStatus];
+    status = vblank ? static_cast<uint8_t>(status | nes_ppu::StatusVblank)
+                    : static_cast<uint8_t>(status & ~nes_ppu::StatusVblank);
+    fixture::SetCpu(0x8000, 0x22, a);  // Z as BIT leaves it with the flags down
+    Cpu().CycleBudget = 100;
+    return pacer->SliceStart(Cpu());
+  };
+  nes::CpuRead(0x2002);  // the write toggle as the loop leaves it
+  EXPECT_FALSE(sliceAt(1, false)) << "noted";
+  EXPECT_TRUE(sliceAt(1, false)) << "recorded and replayed";
+  EXPECT_FALSE(sliceAt(2, true)) << "back in the kept loop with other values, the flag up: the trial runs out";
+  EXPECT_EQ(pacer->Trials, 2);
+  EXPECT_FALSE(sliceAt(2, false)) << "noted";
+  EXPECT_TRUE(sliceAt(2, false)) << "a wait again: recorded and replayed";
+  EXPECT_EQ(pacer->Trials, 3);
+}
+
 // Every record goes when the cartridge is freed, and when one is loaded:
 // the new one's bytes most likely lie where the old one's were.
 TEST(WaitLoopPacer, RecordsGoWhenACartridgeIsFreedOrLoaded) {
