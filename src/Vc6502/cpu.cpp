@@ -259,6 +259,22 @@ HOT void Store(LoopRegisters& cpu, uint16_t address, uint8_t value) {
   }
 }
 
+// BRK with the stack page's bytes at hand: the same accesses as the
+// generic one (pushes to work RAM, the vector read from the last PRG
+// window).
+HOT void Brk(LoopRegisters& cpu) {
+  const uint16_t next = static_cast<uint16_t>(Pc(cpu) + 1);
+  uint8_t* const stack = nes::WorkRam + 0x100;
+  const uint8_t s = cpu.S;
+  stack[s] = static_cast<uint8_t>(next >> 8);
+  stack[static_cast<uint8_t>(s - 1)] = static_cast<uint8_t>(next);
+  stack[static_cast<uint8_t>(s - 2)] = static_cast<uint8_t>(Status(cpu) | FlagB);
+  cpu.S = static_cast<uint8_t>(s - 3);
+  cpu.P = static_cast<uint8_t>((cpu.P | FlagI) & ~FlagD);
+  const uint8_t* const vector = nes::PrgWindows[7] + 0xFFFE;
+  JumpTo(cpu, static_cast<uint16_t>(vector[0] | vector[1] << 8));
+}
+
 // The registers packed as PackRegisters packs the record.
 HOT uint64_t Packed(const LoopRegisters& cpu) {
   return uint64_t{cpu.A} | uint64_t{Status(cpu)} << 8 | uint64_t{cpu.X} << 16 | uint64_t{cpu.Y} << 24 |
@@ -308,6 +324,7 @@ void CpuRun(CpuRegisters& record) {
 #include "Vc6502/opcodes.inc"
 #undef OP
   handlers[0x4C] = &&JumpAbsolute;
+  handlers[0x00] = &&Break;
   ++RunDepth;
   LoopRegisters cpu = Enter(record);
   WaitLoopPacer& pacer = RunLoopPacer;
@@ -364,6 +381,44 @@ JumpAbsolute : {
       Settle(cpu, budget - 1);
     }
   }
+  NEXT();
+}
+
+  // BRK. One whose vector leads back to it (zeros run as code, mostly)
+  // pushes the same three bytes one place further down each time and
+  // changes nothing else, as long as it does not lie in the stack page:
+  // those of the rest of the slice are made at once, each charged alike.
+Break : {
+  constexpr int32_t cost = CycleTable[0x00];
+  const uint16_t at = static_cast<uint16_t>(Pc(cpu) - 1);
+  const uint8_t* const vector = nes::PrgWindows[7] + 0xFFFE;
+  if ((vector[0] | vector[1] << 8) == at) goto BreakToItself;
+  Brk(cpu);
+  cpu.Fuel -= cost;
+  NEXT();
+}
+BreakToItself : {
+  constexpr int32_t cost = CycleTable[0x00];
+  const uint16_t at = static_cast<uint16_t>(Pc(cpu) - 1);
+  Brk(cpu);
+  int32_t budget = Budget(cpu) - cost;
+  if (budget > 0 && !(at < 0x2000 && (at & 0x700) == 0x100)) {
+    // As this BRK pushed them, the status with I now set and D clear.
+    uint8_t* const stack = nes::WorkRam + 0x100;
+    uint8_t s = cpu.S;
+    const uint8_t top = static_cast<uint8_t>(s + 3);
+    const uint8_t high = stack[top], low = stack[static_cast<uint8_t>(top - 1)];
+    const uint8_t status = static_cast<uint8_t>((stack[static_cast<uint8_t>(top - 2)] | FlagI) & ~FlagD);
+    do {
+      stack[s] = high;
+      stack[static_cast<uint8_t>(s - 1)] = low;
+      stack[static_cast<uint8_t>(s - 2)] = status;
+      s = static_cast<uint8_t>(s - 3);
+      budget -= cost;
+    } while (budget > 0);
+    cpu.S = s;
+  }
+  Settle(cpu, budget - 1);
   NEXT();
 }
 

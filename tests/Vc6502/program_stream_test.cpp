@@ -113,6 +113,61 @@ TEST(ProgramStream, BranchesAcrossTheEndOfAPage) {
   }
 }
 
+// A BRK whose vector leads back to it, so that it runs again and again,
+// pushing as it goes: in ROM, in work RAM at $0000 (zeros run as code), and
+// in the stack page, where the pushes come round to overwrite it. The NMI
+// comes in between; its handler waits some 220 or 230 lines (and 0-12
+// more, in steps of 3) and returns with I clear and D set, so that the first BRK
+// after it pushes another status than those after it: at 100 cycles a
+// line, one of the waits ends a few lines before the frame does, before
+// the pushes come round again.
+TEST(ProgramStream, ABreakThatLeadsBackToItself) {
+  struct Place {
+    const char* Name;
+    uint16_t At;
+  };
+  for (const int cycles : {10, 37, 100}) {
+    for (int step = 0; step < 10; ++step) {
+      const uint8_t wait = static_cast<uint8_t>(17 + step / 5);
+      const int fine = step % 5 * 60;
+      for (const Place& place : {Place{"Rom", 0xC400}, Place{"WorkRamZeros", 0x0000}, Place{"StackPage", 0x0180}}) {
+        SCOPED_TRACE(testing::Message() << place.Name << ", " << cycles << " cycles a line, waits " << int{wait} << " and " << fine);
+        Cartridge cart;
+        Assembler boot(0xC200);
+        boot.Op(0xA9, 0x80);         // LDA #$80
+        boot.Op16(0x8D, 0x2000);     // STA $2000: NMI at every vertical blank
+        if (place.At < 0x8000) CopyToRam(boot, place.At, {0x00});
+        boot.Op16(0x4C, place.At);   // JMP to the BRK
+        cart.Place(3, boot);
+        if (place.At >= 0xC000) cart.At(3, place.At) = 0x00;
+        Assembler nmi = Counting(0xC300);
+        nmi.Op(0xA0, wait);          // LDY #wait
+        const uint16_t outer = nmi.Here();
+        nmi.Op(0xA2, 0x00);          // LDX #0
+        const uint16_t inner = nmi.Here();
+        nmi.Op(0xCA);                // DEX
+        nmi.BranchTo(0xD0, inner);   // BNE inner
+        nmi.Op(0x88);                // DEY
+        nmi.BranchTo(0xD0, outer);   // BNE outer
+        nmi.Op(0xA2, static_cast<uint8_t>(fine + 1));  // LDX #fine + 1
+        const uint16_t last = nmi.Here();
+        nmi.Op(0xCA);                // DEX
+        nmi.BranchTo(0xD0, last);    // BNE last
+        nmi.Op(0xBA);                // TSX
+        nmi.Op16(0xBD, 0x0101);      // LDA $0101,X: the P the NMI pushed
+        nmi.Op(0x29, 0xFB);          // AND #$FB: I clear
+        nmi.Op(0x09, 0x08);          // ORA #$08: D set
+        nmi.Op16(0x9D, 0x0101);      // STA $0101,X
+        nmi.Op(0x40);                // RTI
+        cart.Place(3, nmi);
+        cart.Vectors(0xC300, 0xC200, place.At);
+        cart.CyclesPerLine = cycles;
+        EXPECT_EQ(RunBoth(cart), "");
+      }
+    }
+  }
+}
+
 // The program runs over the end of the address space, from bank 3 on into
 // work RAM at $0000, with an instruction over the seam: one that starts at
 // $FFFD (the reset vector's high byte, $C0: CPY #), at $FFFE or at $FFFF.
