@@ -203,6 +203,14 @@ struct WaitLoopPacer {
     if (kept.Length > 0 && kept.State[kept.Expected] == key && InputsAsRecorded(kept, kept.Expected)) {
       return {Decision::Replay, kept.Expected};
     }
+    // What Elsewhere does while the delay after a miss lasts and the
+    // program is away from the kept loop.
+    const uint16_t pc = PackedPc(key);
+    if (Delay > 0 && !(kept.Length > 0 && pc >= kept.LowPc && pc <= kept.HighPc)) {
+      ++Starts;
+      --Delay;
+      return {};
+    }
     return Elsewhere(key);
   }
   // Carries a decision out on the machine: true when the slice is finished.
