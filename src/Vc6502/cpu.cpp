@@ -165,7 +165,6 @@ HOT uint16_t Operand16(LoopRegisters& cpu) {
   return value;
 }
 HOT uint8_t PeekOperand(const LoopRegisters& cpu) { return *cpu.Next; }
-HOT void SkipByte(LoopRegisters& cpu) { ++cpu.Next; }
 // Next at `pc`, which may be off the page.
 HOT void JumpTo(LoopRegisters& cpu, uint16_t pc) {
   const int32_t at = static_cast<int32_t>(pc) - static_cast<int32_t>(cpu.PageStart);
