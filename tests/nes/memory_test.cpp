@@ -183,6 +183,22 @@ TEST(IoDispatch, AnAddedPortAnswersUntilAMapperIsSelected) {
   EXPECT_EQ(BoardRegister, 0x42);
 }
 
+// A port added after a mapper is selected again takes the first free row:
+// the address that had that row before answers as nothing, not as the new
+// port.
+TEST(IoDispatch, APortOfTheNextCartridgeAnswersAtItsOwnAddressOnly) {
+  fixture::InsertCartridge();
+  nes::AddIoPort(0x5100, {[](uint16_t) -> uint8_t { return 0x11; }, [](uint16_t, uint8_t) {}, {}, {}});
+  nes::AddIoPort(0x5101, {[](uint16_t) -> uint8_t { return 0x22; }, [](uint16_t, uint8_t) {}, {}, {}});
+  ASSERT_TRUE(nes::StartCartridge());
+  nes::AddIoPort(0x5800, {[](uint16_t) -> uint8_t { return 0x33; }, [](uint16_t, uint8_t) {}, {}, {}});
+  nes::AddIoPort(0x5801, {[](uint16_t) -> uint8_t { return 0x44; }, [](uint16_t, uint8_t) {}, {}, {}});
+  EXPECT_EQ(CpuRead(0x5800), 0x33);
+  EXPECT_EQ(CpuRead(0x5801), 0x44);
+  EXPECT_EQ(CpuRead(0x5100), 0xFF);
+  EXPECT_EQ(CpuRead(0x5101), 0xFF);
+}
+
 // The ports whose accesses have a path of their own in IoRead and IoWrite:
 // each access there leaves the machine as its row's Read or Write does,
 // from the same machine, with console sound off and on.
