@@ -5,6 +5,7 @@
 // 12 semitones: 8192/12 per semitone; CC7 = 110 x sqrt(level / 15)).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -181,6 +182,21 @@ TEST_F(ConsoleSound, TheEnvelopeDecaysInVolumeStepsUntilTheNoteEnds) {
   EXPECT_EQ(Frame(), Messages{}) << "the decay does not loop without the loop bit";
 }
 
+// Square 2 has an envelope of its own, clocked as square 1's is: the same
+// decay on its registers ($4004-$4007) gives the same levels on its MIDI
+// channel.
+TEST_F(ConsoleSound, TheSecondSquaresEnvelopeDecaysAsTheFirstsDoes) {
+  Writes({{0x4015, 0x02}, {0x4017, 0x00}, {0x4004, 0x82}, {0x4006, 0xFD}, {0x4007, 0x08}});
+  const int volumes[] = {102, 98, 94, 85, 80, 75, 64, 57, 49};  // levels 13, 12, 11, 9, 8, 7, 5, 4, 3
+  Messages first = Frame();
+  EXPECT_NE(std::find(first.begin(), first.end(), On(1, 69, 127)), first.end());
+  EXPECT_NE(std::find(first.begin(), first.end(), Volume(1, 110)), first.end());
+  for (size_t f = 0; f < std::size(volumes); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f + 2));
+    EXPECT_EQ(Frame(), Messages({Volume(1, volumes[f])}));
+  }
+}
+
 TEST_F(ConsoleSound, ADisableIn4015EndsTheNote) {
   SquareA();
   snd::SoundWrite(0x4015, 0x00);
@@ -220,6 +236,19 @@ TEST_F(ConsoleSound, TheFiveStepSequenceClocksTheEnvelopeFourTimesInFiveSteps) {
     for (size_t f = 1; f < volumes.size(); ++f) EXPECT_EQ(Frame(), Messages({Volume(0, volumes[f])}));
     EXPECT_EQ(Frame(), Messages({Off(0, 69)}));
   }
+}
+
+// Opened again, the model starts from the console's power-on state: what the
+// channels did before the output closed is gone, and the same note written
+// again sounds in full.
+TEST_F(ConsoleSound, AnOutputOpenedAgainStartsFromSilence) {
+  Writes({{0x4015, 0x03}, {0x4004, 0xBF}, {0x4006, 0xFD}, {0x4007, 0x08}});
+  SquareA();
+  snd::SoundClose();
+  snd::SoundOpen(nullptr, snd::MidiRate, snd::MidiBuffers);
+  Take();
+  EXPECT_EQ(Frame(), Messages{}) << "nothing sounds before the game writes again";
+  EXPECT_EQ(SquareA(), Messages({Program(0, 80), Volume(0, 110), Bend(0, 8203), On(0, 69, 127)}));
 }
 
 TEST_F(ConsoleSound, HoldEndsTheNotesAndResumeSoundsThemAsTheyWere) {
