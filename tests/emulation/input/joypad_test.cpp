@@ -35,6 +35,31 @@ TEST(Joypads, ButtonsSetArePadStateInTheConsolesOrderUntilThePoll) {
   EXPECT_EQ(input::PadState[1], 0x02);
 }
 
+// A strobe through $4016 starts both pads over at button A, however many of
+// the eight reads the program made since the last one.
+TEST(Joypads, AStrobeAfterAShortReadStartsAgainAtButtonA) {
+  input::SetButtons(0, input::Bit(input::ButtonA) | input::Bit(input::ButtonSelect));
+  input::SetButtons(1, input::Bit(input::ButtonA) | input::Bit(input::ButtonDown));
+  for (int shortRead : {1, 3, 5}) {
+    SCOPED_TRACE(shortRead);
+    nes::CpuWrite(0x4016, 1);
+    nes::CpuWrite(0x4016, 0);
+    for (int i = 0; i < shortRead; ++i) {
+      nes::CpuRead(0x4016);
+      nes::CpuRead(0x4017);
+    }
+    nes::CpuWrite(0x4016, 1);
+    nes::CpuWrite(0x4016, 0);
+    std::vector<int> one, two;
+    for (int i = 0; i < 8; ++i) {
+      one.push_back(nes::CpuRead(0x4016) & 1);
+      two.push_back(nes::CpuRead(0x4017) & 1);
+    }
+    EXPECT_EQ(one, (std::vector<int>{1, 0, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(two, (std::vector<int>{1, 0, 0, 0, 0, 1, 0, 0}));
+  }
+}
+
 // Each default key of pad 1 alone, by its virtual-key code: N, M, Space,
 // Enter and the four arrows.
 TEST(Joypads, EachDefaultKeyOfPadOnePressesItsButton) {
