@@ -33,6 +33,14 @@ TEST_F(Profile, MissingFileSectionOrKeyGivesTheDefault) {
   EXPECT_EQ(GetProfileString("Farsk", "Top", "dflt", "test.ini"), "5");
 }
 
+TEST_F(Profile, NamesThatDifferOnlyInTheirFirstLetterAndLinesWithoutEqualsAreNoMatch) {
+  WriteText(Ini(), "[Farsk]\nXop=5\nLeft\n");
+  EXPECT_EQ(GetProfileString("Farsk", "Top", "dflt", "test.ini"), "dflt");
+  EXPECT_EQ(GetProfileString("Garsk", "Xop", "dflt", "test.ini"), "dflt");
+  EXPECT_EQ(GetProfileString("Farsk", "Left", "dflt", "test.ini"), "dflt");
+  EXPECT_EQ(GetProfileString("Farsk", "Xop", "dflt", "test.ini"), "5");
+}
+
 TEST_F(Profile, ReadMatchesWithoutCaseAndTrimsTheValue) {
   WriteText(Ini(),
             "; Left=1 in a comment\n"
