@@ -278,6 +278,28 @@ TEST_F(Files, AMissingFileRaisesForAReaderAndIsNoneForOneThatMayFindNone) {
   EXPECT_EQ(file->Read(first, 2), 0u);
 }
 
+// A file closed and then dropped closes nothing else the program holds: not
+// a descriptor opened since (which gets the file's old number), nor 0.
+TEST_F(Files, AClosedFileClosesNoOtherDescriptorWhenItGoes) {
+  TempFolder folder;
+  MakeFile(folder / "there", OldBytes, 0644);
+  const int zero = ::dup(0);
+  if (zero < 0) GTEST_SKIP() << "descriptor 0 is not open: " << std::strerror(errno);
+  int since = -1;
+  {
+    platform::File file(folder / "there");
+    file.Close();
+    since = ::open((folder / "there").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(since, 0) << std::strerror(errno);
+  }
+  const bool zeroOpen = ::fcntl(0, F_GETFD) != -1, sinceOpen = ::fcntl(since, F_GETFD) != -1;
+  if (!zeroOpen) ::dup2(zero, 0);
+  ::close(zero);
+  if (sinceOpen) ::close(since);
+  EXPECT_TRUE(zeroOpen);
+  EXPECT_TRUE(sinceOpen);
+}
+
 // A file created new: a name that is taken, by a file or by a link (to a
 // file of the user or to nothing), is refused and nothing is written
 // through it; a free name gets the bytes, mode 0644 under the umask.
