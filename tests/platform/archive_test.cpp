@@ -149,6 +149,25 @@ TEST(CartridgeArchive, HostileArchivesAreRefusedWithTheirReason) {
   EXPECT_NE(RefusalOf(folder / "many.zip").find("more than 4096 entries"), std::string::npos);
 }
 
+// A compressed file that unpacks to exactly the largest size a cartridge
+// may have is read whole; one byte more is refused.
+TEST(CartridgeArchive, ACompressedFileOfTheLargestCartridgeSizeIsRead) {
+  TempFolder folder;
+  const std::vector<uint8_t> rom = Cartridge(3);
+  for (size_t extra : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(extra);
+    const std::string path = folder / ("Big" + std::to_string(extra) + Extension(ArchiveKind::Gz));
+    WriteBytes(path, MakeArchive(ArchiveKind::Gz, {{"data", rom, ArchiveEntry::File, "", platform::MaxCartridgeBytes - rom.size() + extra}}));
+    if (extra == 0) {
+      const auto archive = platform::CartridgeArchive::Open(path);
+      ASSERT_EQ(archive.Cartridges().size(), 1u);
+      EXPECT_EQ(archive.Read(0).size(), platform::MaxCartridgeBytes);
+    } else {
+      EXPECT_NE(RefusalOf(path).find("is larger than 16 MB"), std::string::npos);
+    }
+  }
+}
+
 // A tar entry's 512-byte header that declares `size` bytes of data.
 std::vector<uint8_t> TarHeader(const std::string& name, uint64_t size) {
   std::vector<uint8_t> header(512, 0);
