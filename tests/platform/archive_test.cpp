@@ -168,6 +168,17 @@ TEST(CartridgeArchive, ACompressedFileOfTheLargestCartridgeSizeIsRead) {
   }
 }
 
+// Everything in an archive together may unpack to exactly the limit.
+TEST(CartridgeArchive, AnArchiveThatUnpacksToExactlyTheLimitIsRead) {
+  TempFolder folder;
+  const std::vector<uint8_t> rom = Cartridge(4);
+  const std::string path = folder / ("full" + Extension(ArchiveKind::Zip));
+  WriteBytes(path, MakeArchive(ArchiveKind::Zip, {{"Game.nes", rom}, {"filler.bin", {}, ArchiveEntry::File, "", platform::MaxUnpackedBytes - rom.size()}}));
+  const auto archive = platform::CartridgeArchive::Open(path);
+  ASSERT_EQ(archive.Cartridges(), std::vector<std::string>{"Game.nes"});
+  EXPECT_EQ(archive.Read(0), rom);
+}
+
 // A tar entry's 512-byte header that declares `size` bytes of data.
 std::vector<uint8_t> TarHeader(const std::string& name, uint64_t size) {
   std::vector<uint8_t> header(512, 0);
