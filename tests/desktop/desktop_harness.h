@@ -227,6 +227,9 @@ class Farsk {
            {"XDG_CONFIG_HOME", Home / "config"},
            {"XDG_RUNTIME_DIR", Home.Path()},
            {"PULSE_SERVER", "unix:" + Home / "no-server"},
+           // A session bus where none answers: the toolkit then goes on
+           // without one instead of starting one of its own for the test.
+           {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Home / "no-session-bus"},
            {"ALSA_CONFIG_PATH", Home / "no-devices.conf"}};
     if (display.empty()) {
       Env["QT_QPA_PLATFORM"] = "offscreen";
