@@ -20,25 +20,10 @@ for tool in pulseaudio Xvfb; do
   command -v $tool >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/farsk-first-frame-XXXXXX")
-chmod 700 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/bench/private_daemon.sh"
+bench_work farsk-first-frame
 
-cat > "$work/farsk.pa" <<PA
-load-module module-null-sink sink_name=farsk_bench
-load-module module-native-protocol-unix socket=$work/native auth-anonymous=1
-PA
-HOME=$work XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work pulseaudio -n -F "$work/farsk.pa" --daemonize=no \
-  --exit-idle-time=-1 --use-pid-file=no --log-target=stderr 2>"$work/daemon.err" &
-pids+=($!)
-for _ in $(seq 100); do [ -S "$work/native" ] && break; sleep 0.1; done
-[ -S "$work/native" ] || { echo "the PulseAudio daemon did not start:"; cat "$work/daemon.err"; exit 1; }
+start_pulse
 . "$here/tools/private_xvfb.sh"
 start_xvfb "$work" || { echo "Xvfb did not start"; exit 1; }
 pids+=($xvfb_pid)

@@ -24,30 +24,14 @@ for tool in pulseaudio Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/farsk-sound-cpu-XXXXXX")
-chmod 700 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/bench/private_daemon.sh"
+bench_work farsk-sound-cpu
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 hz=$(getconf CLK_TCK)
 
 # The daemon.
-cat > "$work/farsk.pa" <<PA
-load-module module-null-sink sink_name=farsk_bench
-load-module module-native-protocol-unix socket=$work/native auth-anonymous=1
-PA
-HOME=$work XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work pulseaudio -n -F "$work/farsk.pa" --daemonize=no \
-  --exit-idle-time=-1 --use-pid-file=no --log-target=stderr 2>"$work/daemon.err" &
-daemon=$!
-pids+=($daemon)
-for _ in $(seq 100); do [ -S "$work/native" ] && break; sleep 0.1; done
-[ -S "$work/native" ] || { echo "the PulseAudio daemon did not start:"; cat "$work/daemon.err"; exit 1; }
+start_pulse
 
 # The X server.
 . "$here/tools/private_xvfb.sh"
