@@ -14,8 +14,8 @@ CpuState State;
 
 using nes::CpuFetch;
 using nes::CpuFetch16;
-using nes::CpuRead;
-using nes::CpuWrite;
+using nes::fast::CpuRead;
+using nes::fast::CpuWrite;
 
 void PowerOn() { Cpu = CpuState{}.Cpu; }
 

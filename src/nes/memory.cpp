@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "input/joypad.h"
+#include "nes/memory_inline.h"
 #include "nes_ppu/ppu.h"
 #include "snd/sound.h"
 
@@ -158,5 +159,8 @@ void ResetIoPorts() {
   IoPortOf = ConsolePortMap();
   AddedPorts = 0;
 }
+
+uint8_t CpuRead(uint16_t address) { return fast::CpuRead(address); }
+void CpuWrite(uint16_t address, uint8_t value) { fast::CpuWrite(address, value); }
 
 }  // namespace nes

@@ -3,14 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "input/joypad.h"
-#include "nes/areas.h"
-#include "nes/bank_windows.h"
-#include "nes/io_registers.h"
-#include "nes_mmc/mapper.h"
-#include "nes_ppu/ppu.h"
-#include "snd/sound.h"
-
 namespace nes {
 
 // The I/O ports, $2000-$5FFF: the one table of what a read or a write of
@@ -33,7 +25,7 @@ struct PortAccess {
 };
 
 // The accesses that busy programs make most have a path of their own in
-// IoRead and IoWrite below, which does what the row's Read or Write does
+// IoRead and IoWrite (nes/memory_inline.h), which does what the row's Read or Write does
 // without a call through the row: the status read, a sound register read
 // back, the pads, the scroll, the VRAM address and data, and the sound
 // registers whose write only stores the byte. Call is every other access;
@@ -59,67 +51,17 @@ __attribute__((always_inline)) inline const IoPort& PortAt(uint16_t address) {
   return IoPorts[IoPortOf[(address - IoFirst) & (IoAddresses - 1)]];
 }
 
-// An access through the port's path of its own; false (and nothing done)
-// when it has none and the access goes through its Read or Write.
-__attribute__((always_inline)) inline bool ReadByPath(const IoPort& port, uint16_t address, uint8_t& value) {
-  switch (port.Reads) {
-    case ReadPath::Status: value = nes_ppu::ReadStatus(); return true;
-    case ReadPath::Register: value = IoRegister(address); return true;
-    case ReadPath::PadOne: value = input::ReadPad(0); return true;
-    case ReadPath::PadTwo: value = input::ReadPad(1); return true;
-    case ReadPath::Call: break;
-  }
-  return false;
-}
-__attribute__((always_inline)) inline bool WriteByPath(const IoPort& port, uint16_t address, uint8_t value) {
-  switch (port.Writes) {
-    case WritePath::Scroll: nes_ppu::WriteScroll(value); return true;
-    case WritePath::VramAddress: nes_ppu::WriteAddress(value); return true;
-    case WritePath::VramData: nes_ppu::WriteData(value); return true;
-    case WritePath::SoundStore: snd::StoreSoundRegister(address, value); return true;
-    case WritePath::Call: break;
-  }
-  return false;
-}
-
-__attribute__((always_inline)) inline uint8_t IoRead(uint16_t address) {
-  const IoPort& port = PortAt(address);
-  uint8_t value;
-  if (ReadByPath(port, address, value)) return value;
-  return port.Read(address);
-}
-__attribute__((always_inline)) inline void IoWrite(uint16_t address, uint8_t value) {
-  const IoPort& port = PortAt(address);
-  if (!WriteByPath(port, address, value)) port.Write(address, value);
-}
-
 // Gives `address` ($2000-$5FFF) a port of its own (a board's register,
 // added by the board's init), or replaces its port. ResetIoPorts puts the
 // console's own back: at power-on, and when a mapper is selected.
 void AddIoPort(uint16_t address, const IoPort& port);
 void ResetIoPorts();
 
-// Decoded data read.
-__attribute__((always_inline)) inline uint8_t CpuRead(uint16_t address) {
-  switch (address >> 13) {
-    case 0: return WorkRam[address & 0x07FF];
-    case 1:
-    case 2: return IoRead(address);
-    case 3: return SaveRam[address & 0x1FFF];
-    default: return PrgWindows[address >> 13][address];
-  }
-}
-
-// Decoded write; writes to $8000-$FFFF go to the mapper only.
-__attribute__((always_inline)) inline void CpuWrite(uint16_t address, uint8_t value) {
-  switch (address >> 13) {
-    case 0: WorkRam[address & 0x07FF] = value; return;
-    case 1:
-    case 2: IoWrite(address, value); return;
-    case 3: SaveRam[address & 0x1FFF] = value; return;
-    default: nes_mmc::MapperWrite(address, value); return;
-  }
-}
+// Decoded data read and write, for callers outside the run loops, which use
+// the inline forms of nes/memory_inline.h.
+uint8_t CpuRead(uint16_t address);
+// Writes to $8000-$FFFF go to the mapper only.
+void CpuWrite(uint16_t address, uint8_t value);
 
 // The program stream's view of the address space in 2 KB pages, biased like
 // the windows: the byte at a is FetchPages[a >> 11][a]. Pages 0-3 show the
@@ -150,3 +92,7 @@ __attribute__((always_inline)) inline uint16_t CpuFetch16(uint16_t address) {
 }
 
 }  // namespace nes
+
+// Until each user includes the headers of what it uses, the inline forms
+// come with the declarations.
+#include "nes/memory_inline.h"
