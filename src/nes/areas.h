@@ -26,3 +26,10 @@ inline constexpr auto& VideoMemory = Areas.VideoMemory;
 inline constexpr auto& SpriteMemory = Areas.SpriteMemory;
 
 }  // namespace nes
+
+namespace nes_ppu {
+
+// The 32 palette entries, PPU $3F00-$3F1F of VideoMemory.
+inline uint8_t* const PaletteRam = nes::VideoMemory + 0x3F00;
+
+}  // namespace nes_ppu

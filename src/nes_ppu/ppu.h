@@ -24,33 +24,18 @@ constexpr uint8_t MaskShowSprites = 0x10;
 constexpr uint8_t StatusSpriteZeroHit = 0x40;
 constexpr uint8_t StatusVblank = 0x80;
 
-// The 32 palette entries, PPU $3F00-$3F1F of VideoMemory.
-inline uint8_t* const PaletteRam = nes::VideoMemory + 0x3F00;
+// The 32 palette entries (PaletteRam) are in nes/areas.h, with the
+// video memory they are part of.
 
-// $2002: the status byte, then vertical blank and the sprite-0 flag cleared.
-inline uint8_t ReadStatus() {
-  const uint8_t status = PpuRegisters[PpuStatus];
-  PpuRegisters[PpuStatus] &= static_cast<uint8_t>(~(StatusVblank | StatusSpriteZeroHit));
-  return status;
-}
+// ReadStatus ($2002), WriteScroll ($2005) and WriteAddress ($2006) are
+// inline, in nes_ppu/ppu_inline.h.
 void WriteSpriteData(uint8_t value);  // $2004
-// $2005: X, then Y (ignored above 239), for the next band.
-inline void WriteScroll(uint8_t value) {
-  if (ScrollToggle == 0) {
-    PendingScrollX = value;
-  } else if (value <= 239) {
-    PendingScrollY = value;
-  }
-  ScrollToggle ^= 1;
-  ScrollChanged = 1;
-}
-// $2006: the VRAM address, high byte then low byte.
-inline void WriteAddress(uint8_t value) {
-  VramAddress = static_cast<uint16_t>((VramAddress << 8) | value);
-  VramFirstRead = 1;
-}
 void WriteData(uint8_t value);  // $2007
 uint8_t ReadData();                    // $2007
 void SpriteDma(uint8_t page);          // $4014
 
 }  // namespace nes_ppu
+
+// Until each user includes the headers of what it uses, the inline
+// registers and the state come with the declarations.
+#include "nes_ppu/ppu_inline.h"
