@@ -1,7 +1,6 @@
 // The per-scanline frame step: 244 lines, bands, vertical blank, NMI,
 // the sprite-0 line, frame skipping, joypad poll and the message pump.
 #pragma once
-#include <algorithm>
 #include <cstdint>
 
 #include "nes_ppu/state.h"
@@ -33,29 +32,14 @@ void ResetFrameSkip();
 
 uint8_t ScanlineStep();
 
-// Lines on which the step does nothing but count: no band ends, no flag is
-// raised, the length counters do not count down, no frame begins or
-// ends, no scroll change waits. On such a line ScanlineStep does what
-// QuietLine does (BeginLine) and returns 0. QuietLinesAhead is the number
-// of quiet lines from the next on, as long as nothing but the steps runs.
-inline void BeginLine() {
-  Scanline = Scanline >= FrameLines - 1 ? 0 : Scanline + 1;  // lines 0 to FrameLines - 1
-  snd::LengthCounterStep();
-  if (snd::ConsoleSound) snd::ConsoleLine(Scanline);
-}
-inline int QuietLinesAhead() {
-  const int line = Scanline;
-  int end = line < LastDrawnLine ? LastDrawnLine : (line < VblankLine ? VblankLine : FrameLines);
-  if (line < LastDrawnLine) {
-    if (ScrollChanged) return 0;
-    if (SpriteZeroLine > line && SpriteZeroLine < end) end = SpriteZeroLine;
-  }
-  end = std::min(end, line + snd::LengthDivider);  // where the counters count
-  return std::max(0, end - line - 1);
-}
-inline void QuietLine() { BeginLine(); }
+// Lines on which the step does nothing but count: BeginLine,
+// QuietLinesAhead and QuietLine, inline in nes_ppu/sequencer_inline.h.
 // Takes and dispatches every waiting message; in play mode it then goes on
 // dispatching what arrives until the frame's deadline.
 void PumpMessages();
 
 }  // namespace nes_ppu
+
+// Until each user includes the headers of what it uses, the inline quiet
+// lines come with the declarations.
+#include "nes_ppu/sequencer_inline.h"
