@@ -26,27 +26,8 @@ inline constexpr PadKeyTable DefaultPadKeys = {{
     {{71, 72, 89, 84, 69, 88, 83, 68}},  // G, H, Y, T, E, X, S, D
 }};
 
-// The joypads' lasting state; power-on values are the members'
-// initializers: both pads released, the default keys.
-struct InputState {
-  uint8_t PadState[2]{};
-  uint8_t PadShift[2]{};
-  PadKeyTable PadKeys = DefaultPadKeys;
-  // Play mode's keyboard: pad 2 is read from its keys too, and a key that
-  // went down since the last poll counts as pressed at the next one, also
-  // when it was let go again before it (a tap between two polls).
-  bool PadTwoKeys = false;
-  bool KeepTaps = false;
-
-  bool operator==(const InputState&) const = default;
-};
-extern InputState State;
-
-inline constexpr auto& PadState = State.PadState;
-inline constexpr auto& PadShift = State.PadShift;
-inline constexpr auto& PadKeys = State.PadKeys;
-inline constexpr auto& PadTwoKeys = State.PadTwoKeys;
-inline constexpr auto& KeepTaps = State.KeepTaps;
+// The joypads' lasting state (PadState, PadShift, PadKeys, PadTwoKeys,
+// KeepTaps) is in input/state.h.
 
 // The one way buttons reach a pad: from now on the pad reports `bits`
 // (Bit(Button)s, console order) until the next SetButtons. The poll sets
@@ -65,12 +46,12 @@ void SetButtons(int pad, uint8_t bits);
 // frame's vertical blank on, exactly as keys pressed in the previous pump
 // would be. Buttons set anywhere else last until the next poll.
 void PollJoypads();
-// $4016 / $4017 read: the pad's next serial bit.
-inline uint8_t ReadPad(int pad) {
-  const uint8_t bit = (PadState[pad] >> PadShift[pad]) & 1;
-  PadShift[pad] = (PadShift[pad] + 1) & 7;
-  return bit;
-}
+// $4016 / $4017 read (ReadPad): inline, in input/joypad_inline.h.
 void WriteStrobe(uint8_t value);   // $4016 write, before the value is stored
 
 }  // namespace input
+
+// Until each user includes the headers of what it uses, the state and the
+// inline read come with the declarations.
+#include "input/joypad_inline.h"
+#include "input/state.h"
