@@ -4,12 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "nes_mmc/write_handler.h"
+
 namespace nes_mmc {
-
-using WriteHandler = void (*)(uint16_t address, uint8_t value);
-
-// The handler that ignores every write (mapper 0 and mapper 6).
-void IgnoreWrite(uint16_t address, uint8_t value);
 
 // MMC1 (mapper 1): the four registers and the serial port's bits so far.
 struct Mmc1State {
