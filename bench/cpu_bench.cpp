@@ -6,6 +6,7 @@
 #include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

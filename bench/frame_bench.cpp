@@ -15,10 +15,12 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "headless_start.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

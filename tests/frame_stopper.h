@@ -9,6 +9,7 @@
 #include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "headless_start.h"

@@ -9,6 +9,7 @@
 #include "Vc6502/cpu.h"
 #include "nes/areas.h"
 #include "nes/rom.h"
+#include "Vc6502/state.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,3 +1,4 @@
+#include "nes_ppu/state.h"
 #include "runner.h"
 
 #include <chrono>
@@ -31,9 +32,11 @@
 #include "platform/window.h"
 #include "snd/console_sound.h"
 #include "snd/midi_voices.h"
+#include "snd/state.h"
 #include "Vc6502/cpu.h"
 
 #include "platform/wav_output.h"
+#include "Vc6502/state.h"
 #include "wav_module.h"
 
 #include <dlfcn.h>

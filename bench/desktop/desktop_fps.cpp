@@ -33,6 +33,7 @@
 #ifdef FARSK_HAVE_SDL
 #include "platform/gamepads.h"
 #include "platform/sdl/sdl_gamepads.h"
+#include "Vc6502/state.h"
 #endif
 
 namespace {

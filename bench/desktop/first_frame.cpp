@@ -31,6 +31,7 @@
 #endif
 #ifdef FARSK_HAVE_SDL
 #include "platform/sdl/sdl_gamepads.h"
+#include "snd/state.h"
 #endif
 
 namespace {

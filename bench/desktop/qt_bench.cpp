@@ -13,6 +13,7 @@
 #include "main/windows.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/midi.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/window.h"

@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "nes/memory.h"
-#include "nes_ppu/sequencer.h"
+#include "nes/memory_inline.h"
+#include "nes_ppu/sequencer_inline.h"
+#include "Vc6502/state.h"
 #include "Vc6502/wait_loop.h"
 
 namespace Vc6502 {

@@ -63,7 +63,3 @@ using InstructionObserver = bool (*)(const CpuRegisters& cpu, void* context);
 void CpuRunObserved(CpuRegisters& cpu, InstructionObserver observer, void* context);
 
 }  // namespace Vc6502
-
-// Until each user includes the header of what it uses, the state comes
-// with the declarations.
-#include "Vc6502/state.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "nes/memory.h"
-#include "nes_ppu/sequencer.h"
+#include "nes/memory_inline.h"
+#include "nes_ppu/sequencer_inline.h"
 
 namespace Vc6502 {
 namespace {

@@ -1,5 +1,7 @@
 #include "input/joypad.h"
 
+#include "input/state.h"
+#include "nes/io_registers.h"
 #include "nes/memory.h"
 #include "platform/gamepads.h"
 #include "platform/window.h"

@@ -50,8 +50,3 @@ void PollJoypads();
 void WriteStrobe(uint8_t value);   // $4016 write, before the value is stored
 
 }  // namespace input
-
-// Until each user includes the headers of what it uses, the state and the
-// inline read come with the declarations.
-#include "input/joypad_inline.h"
-#include "input/state.h"

@@ -18,10 +18,12 @@
 #include "nes_ppu/palette.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace front {
 namespace {

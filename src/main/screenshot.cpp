@@ -8,6 +8,7 @@
 #include "nes/cartridge.h"
 #include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
 #include "platform/png.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/joypad.h"
+#include "input/state.h"
 #include "main/front.h"
 #include "main/windows.h"
 #include "platform/profile.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "input/joypad.h"
+#include "input/state.h"
 #include "main/battery_watch.h"
 #include "main/debugwindow.h"
 #include "main/front.h"
@@ -21,6 +22,7 @@
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/end_signals.h"
 #include "platform/files.h"
 #include "platform/window.h"

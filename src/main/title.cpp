@@ -8,6 +8,7 @@
 #include "nes/rom.h"
 #include "platform/window.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace front {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "input/joypad.h"
+#include "input/state.h"
 #include "nes/areas.h"
 #include "nes/bank_windows.h"
 #include "nes/hooks.h"
@@ -15,9 +16,11 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "snd/midi_voices.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 #include "Vc6502/wait_loop.h"
 
 namespace nes {

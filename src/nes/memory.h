@@ -92,7 +92,3 @@ __attribute__((always_inline)) inline uint16_t CpuFetch16(uint16_t address) {
 }
 
 }  // namespace nes
-
-// Until each user includes the headers of what it uses, the inline forms
-// come with the declarations.
-#include "nes/memory_inline.h"

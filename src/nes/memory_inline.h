@@ -6,14 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "input/joypad.h"
+#include "input/joypad_inline.h"
 #include "nes/areas.h"
 #include "nes/bank_windows.h"
 #include "nes/io_registers.h"
 #include "nes/memory.h"
-#include "nes_mmc/mapper.h"
-#include "nes_ppu/ppu.h"
-#include "snd/sound.h"
+#include "nes_mmc/state.h"
+#include "nes_ppu/ppu_inline.h"
+#include "snd/sound_inline.h"
 
 namespace nes {
 

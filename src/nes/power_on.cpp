@@ -1,6 +1,7 @@
 #include "nes/power_on.h"
 
 #include "input/joypad.h"
+#include "input/state.h"
 #include "nes/areas.h"
 #include "nes/bank_windows.h"
 #include "nes/cartridge.h"
@@ -21,6 +22,7 @@
 #include "snd/midi_voices.h"
 #include "snd/state.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace nes {
 namespace {

@@ -4,6 +4,7 @@
 #include "nes/bank_windows.h"
 #include "nes/memory.h"
 #include "nes/rom.h"
+#include "nes_mmc/state.h"
 
 namespace nes_mmc {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "nes_mmc/state.h"
+#include "nes_mmc/write_handler.h"
 
 namespace nes_mmc {
 

@@ -1,6 +1,7 @@
 // MMC1 (mapper 1): four 5-bit registers loaded through a one-bit serial port.
 #include "nes/rom.h"
 #include "nes_mmc/boards.h"
+#include "nes_mmc/state.h"
 
 namespace nes_mmc {
 

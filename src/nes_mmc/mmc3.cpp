@@ -2,6 +2,7 @@
 // $A000 and the IRQ registers, which only store their values.
 #include "nes/rom.h"
 #include "nes_mmc/boards.h"
+#include "nes_mmc/state.h"
 
 namespace nes_mmc {
 

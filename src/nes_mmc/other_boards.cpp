@@ -6,6 +6,7 @@
 
 #include "nes/hooks.h"
 #include "nes_mmc/boards.h"
+#include "nes_mmc/state.h"
 
 namespace nes_mmc {
 

@@ -1,6 +1,7 @@
 #include "nes_ppu/frame_buffer.h"
 
 #include "nes/hooks.h"
+#include "nes_ppu/state.h"
 
 namespace nes_ppu {
 

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "nes_ppu/state.h"
 #include "platform/framebuffer.h"
 
 namespace nes_ppu {

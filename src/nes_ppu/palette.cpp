@@ -2,6 +2,7 @@
 #include "nes_ppu/palette.h"
 
 #include "nes_ppu/frame_buffer.h"
+#include "nes_ppu/state.h"
 
 namespace nes_ppu {
 

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "nes/areas.h"
 #include "nes/bank_windows.h"
 #include "nes/rom.h"
 #include "nes_ppu/render.h"
+#include "nes_ppu/state.h"
 
 namespace nes_ppu {
 

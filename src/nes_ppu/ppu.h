@@ -2,9 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "nes/areas.h"
-#include "nes_ppu/state.h"
-
 namespace nes_ppu {
 
 enum PpuRegister : int { PpuControl = 0, PpuMask = 1, PpuStatus = 2, PpuSpriteAddress = 3 };
@@ -35,7 +32,3 @@ uint8_t ReadData();                    // $2007
 void SpriteDma(uint8_t page);          // $4014
 
 }  // namespace nes_ppu
-
-// Until each user includes the headers of what it uses, the inline
-// registers and the state come with the declarations.
-#include "nes_ppu/ppu_inline.h"

@@ -18,6 +18,7 @@
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 
 namespace nes_ppu {
 

@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "nes_ppu/state.h"
-
 namespace nes_ppu {
 
 // The background renderer keeps the tile rows it has drawn and draws a

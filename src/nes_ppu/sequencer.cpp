@@ -7,6 +7,8 @@
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
+#include "nes_ppu/sequencer_inline.h"
+#include "nes_ppu/state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "snd/console_sound.h"

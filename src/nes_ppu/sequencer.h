@@ -3,10 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "nes_ppu/state.h"
-#include "snd/console_sound.h"
-#include "snd/sound.h"
-
 namespace nes_ppu {
 
 // The lines of a frame: 0-238 are drawn (the last band closes on 238),
@@ -39,7 +35,3 @@ uint8_t ScanlineStep();
 void PumpMessages();
 
 }  // namespace nes_ppu
-
-// Until each user includes the headers of what it uses, the inline quiet
-// lines come with the declarations.
-#include "nes_ppu/sequencer_inline.h"

@@ -7,7 +7,7 @@
 #include "nes_ppu/sequencer.h"
 #include "nes_ppu/state.h"
 #include "snd/console_sound.h"
-#include "snd/sound.h"
+#include "snd/sound_inline.h"
 #include "snd/state.h"
 
 namespace nes_ppu {

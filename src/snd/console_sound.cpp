@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "snd/midi_voices.h"
+#include "snd/state.h"
 
 namespace snd {
 

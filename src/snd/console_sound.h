@@ -10,8 +10,6 @@
 #pragma once
 #include <cstdint>
 
-#include "snd/state.h"
-
 namespace snd {
 
 // The switch (ConsoleSound) and the model (Console, a ConsoleState) are in

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "snd/console_sound.h"
+#include "snd/state.h"
 
 namespace snd {
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/midi.h"
-#include "snd/state.h"
 
 namespace snd {
 

@@ -4,6 +4,8 @@
 #include "nes_ppu/sequencer.h"
 #include "snd/console_sound.h"
 #include "snd/midi_voices.h"
+#include "snd/sound_inline.h"
+#include "snd/state.h"
 
 namespace snd {
 

@@ -2,10 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "nes/io_registers.h"
-#include "snd/console_sound.h"
-#include "snd/state.h"
-
 namespace snd {
 
 extern const int LengthTable[16];
@@ -20,7 +16,3 @@ void CountLengths();
 // (LengthCounterStep, inline in snd/sound_inline.h.)
 
 }  // namespace snd
-
-// Until each user includes the headers of what it uses, the inline store
-// and step come with the declarations.
-#include "snd/sound_inline.h"

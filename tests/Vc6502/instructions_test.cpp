@@ -9,7 +9,9 @@
 #include <string>
 
 #include "fixtures/console.h"
+#include "nes/bank_windows.h"
 #include "nes_ppu/ppu.h"
+#include "nes_ppu/state.h"
 
 using fixture::Cpu;
 using fixture::Place;

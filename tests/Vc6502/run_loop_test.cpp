@@ -6,6 +6,8 @@
 #include "fixtures/console.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
+#include "Vc6502/state.h"
 
 using fixture::Cpu;
 using fixture::Prg;

@@ -10,9 +10,11 @@
 #include "fixtures/child_run.h"
 #include "nes/areas.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "runner.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "input/joypad.h"
 #include "nes_ppu/fixture_support.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/gamepads.h"
 
 namespace {

@@ -11,13 +11,18 @@
 
 #include "fixtures/console.h"
 #include "input/joypad.h"
+#include "input/state.h"
+#include "nes/bank_windows.h"
+#include "nes/io_registers.h"
 #include "nes/loader.h"
 #include "nes/memory.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/window.h"
 #include "snd/sound.h"
+#include "snd/state.h"
 #include "temp_folder.h"
 #include "Vc6502/wait_loop.h"
 

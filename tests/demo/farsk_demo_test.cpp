@@ -20,6 +20,7 @@
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/framebuffer.h"
 #include "platform/midi.h"
 #include "platform/headless/headless_backend.h"
@@ -27,7 +28,9 @@
 #include "headless_start.h"
 #include "runner.h"
 #include "snd/midi_voices.h"
+#include "snd/state.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

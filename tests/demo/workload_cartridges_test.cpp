@@ -13,7 +13,9 @@
 #include "nes/memory.h"
 #include "nes_ppu/sequencer.h"
 #include "headless_start.h"
+#include "nes_ppu/state.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

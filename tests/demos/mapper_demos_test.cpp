@@ -18,6 +18,7 @@
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
+#include "nes_ppu/state.h"
 #include "runner.h"
 #include "fixtures/picture_files.h"
 #include "temp_folder.h"

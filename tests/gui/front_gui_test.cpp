@@ -14,7 +14,10 @@
 #include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
+#include "nes_ppu/ppu.h"
 #include "nes_ppu/render.h"
+#include "nes_ppu/state.h"
+#include "Vc6502/state.h"
 
 namespace gui {
 namespace {

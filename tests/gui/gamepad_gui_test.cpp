@@ -12,6 +12,7 @@
 
 #include "gui_harness.h"
 #include "input/joypad.h"
+#include "input/state.h"
 #include "nes/areas.h"
 #include "platform/gamepads.h"
 #include "platform/sdl/sdl_gamepads.h"

@@ -32,10 +32,12 @@
 #include "main/windows.h"
 #include "nes/machine.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/midi.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/window.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace gui {
 

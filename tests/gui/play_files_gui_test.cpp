@@ -18,6 +18,7 @@
 #include "nes/cartridge.h"
 #include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
+#include "nes_ppu/state.h"
 
 namespace gui {
 namespace {

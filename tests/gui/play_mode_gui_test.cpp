@@ -9,10 +9,12 @@
 
 #include "gui_harness.h"
 #include "input/joypad.h"
+#include "input/state.h"
 #include "main/power_on.h"
 #include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes_ppu/frame_buffer.h"
+#include "nes_ppu/state.h"
 
 namespace gui {
 namespace {

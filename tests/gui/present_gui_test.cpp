@@ -8,6 +8,7 @@
 #include "gui_harness.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
+#include "nes_ppu/state.h"
 
 namespace gui {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "../robust/fault_folders.h"
 #include "gui_harness.h"
+#include "Vc6502/state.h"
 
 namespace gui {
 namespace {

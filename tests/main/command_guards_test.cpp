@@ -13,9 +13,11 @@
 #include "nes/machine.h"
 #include "nes/rom.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/window.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

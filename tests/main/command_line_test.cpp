@@ -10,12 +10,14 @@
 #include "frame_stopper.h"
 #include "main/command_line.h"
 #include "main/front.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
 #include "nes/areas.h"
 #include "nes/machine.h"
 #include "nes/rom.h"
+#include "Vc6502/state.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "nes/rom.h"
 #include "nes/savestate.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "temp_folder.h"

@@ -18,6 +18,7 @@
 #include "nes/machine.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/midi.h"
 #include "platform/window.h"

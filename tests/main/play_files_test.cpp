@@ -31,6 +31,7 @@
 #include "nes/savestate.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -14,6 +14,7 @@
 #include "nes/rom.h"
 #include "nes_ppu/render.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/midi.h"
 #include "platform/window.h"
 #include "runner.h"

@@ -11,6 +11,7 @@
 #include "main/front.h"
 #include "nes/rom.h"
 #include "nes_ppu/frame_buffer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
 #include "fixtures/picture_files.h"

@@ -1,3 +1,4 @@
+#include "input/state.h"
 #include "main/settings.h"
 
 #include <fcntl.h>

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "Vc6502/cpu.h"
 #include "nes/machine.h"
+#include "Vc6502/state.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fixtures/console.h"
+#include "nes/bank_windows.h"
 #include "nes_mmc/mapper.h"
 
 namespace {

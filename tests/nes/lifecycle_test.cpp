@@ -6,16 +6,19 @@
 
 #include "frame_stopper.h"
 #include "input/joypad.h"
+#include "input/state.h"
 #include "nes/areas.h"
 #include "nes/cartridge.h"
 #include "nes/machine.h"
 #include "nes/rom.h"
 #include "nes_ppu/ppu.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "robust/fault_folders.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

@@ -5,10 +5,14 @@
 #include "fixtures/console.h"
 #include "fixtures/machine_digest.h"
 #include "fixtures/midi_sink.h"
+#include "nes/memory_inline.h"
+#include "nes_ppu/state.h"
 #include "snd/midi_voices.h"
 #include "input/joypad.h"
 #include "nes_ppu/ppu.h"
 #include "snd/sound.h"
+#include "snd/sound_inline.h"
+#include "snd/state.h"
 
 using nes::CpuFetch;
 using nes::CpuRead;

@@ -1,6 +1,7 @@
 // MMC3: bank select and bank data, the fixed second-to-last bank, CHR
 // inversion, mirroring, ignored addresses, and IRQ registers that only store.
 #include "emulation/nes_mmc/synthetic_cart.h"
+#include "nes_mmc/state.h"
 #include "runner.h"
 #include "test_report.h"
 

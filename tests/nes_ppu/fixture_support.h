@@ -10,6 +10,7 @@
 
 #include "nes/areas.h"
 #include "nes_ppu/frame_buffer.h"
+#include "nes_ppu/state.h"
 #include "runner.h"
 
 namespace fixture {

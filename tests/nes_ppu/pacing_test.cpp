@@ -14,6 +14,7 @@
 #include "nes/machine.h"
 #include "nes/rom.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 

@@ -1,7 +1,9 @@
 // Fixtures that report register behaviour through cartridge RAM.
 #include "nes_ppu/fixture_support.h"
 #include "nes_ppu/ppu.h"
+#include "nes_ppu/state.h"
 #include "snd/sound.h"
+#include "snd/state.h"
 
 using fixture::CartRam;
 

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "nes/areas.h"
+#include "nes/bank_windows.h"
 #include "nes/memory.h"
 #include "nes/rom.h"
 #include "nes_ppu/ppu.h"
+#include "nes_ppu/state.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/fluidsynth/synth_setup.h"
 #include "platform/fluidsynth/wav_renderer.h"
 #include "runner.h"
+#include "snd/state.h"
 #include "wav_module.h"
 #include "temp_folder.h"
 #include "snd/midi_voices.h"

@@ -17,6 +17,7 @@
 #include "nes/rom.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "headless_start.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/joypad.h"
+#include "input/state.h"
 #include "main/settings.h"
 #include "temp_folder.h"
 

@@ -34,7 +34,9 @@
 #include "fixtures/console.h"
 #include "nes_mmc/mapper.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "test_report.h"
+#include "Vc6502/state.h"
 
 namespace {
 

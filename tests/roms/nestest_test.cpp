@@ -42,6 +42,7 @@
 
 #include "fixtures/console.h"
 #include "temp_folder.h"
+#include "Vc6502/state.h"
 
 namespace {
 

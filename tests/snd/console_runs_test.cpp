@@ -10,15 +10,20 @@
 #include "fixtures/midi_sink.h"
 #include "fixtures/shared_roms.h"
 #include "main/power_on.h"
+#include "nes/areas.h"
+#include "nes/io_registers.h"
 #include "nes/memory.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/framebuffer.h"
 #include "platform/midi.h"
 #include "runner.h"
 #include "snd/console_sound.h"
 #include "snd/sound.h"
+#include "snd/state.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

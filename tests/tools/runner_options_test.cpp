@@ -13,6 +13,7 @@
 #include "runner.h"
 #include "temp_folder.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "main/front.h"
 #include "main/screenshot.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "platform/midi.h"
 #include "platform/midi_file.h"
@@ -30,6 +31,7 @@
 
 #ifdef FARSK_HAVE_SDL
 #include "platform/sdl/sdl_gamepads.h"
+#include "snd/state.h"
 #endif
 
 namespace {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "input/joypad.h"
+#include "input/joypad_inline.h"
+#include "input/state.h"
+#include "nes/io_registers.h"
 #include "nes/memory.h"
 #include "platform/window.h"
 

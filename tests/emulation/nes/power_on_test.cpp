@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "input/joypad.h"
+#include "input/state.h"
 #include "nes/areas.h"
 #include "nes/bank_windows.h"
 #include "nes/io_registers.h"
@@ -17,6 +18,7 @@
 #include "nes_ppu/state.h"
 #include "snd/state.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

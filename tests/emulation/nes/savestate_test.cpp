@@ -11,6 +11,7 @@
 #include "Vc6502/cpu.h"
 #include "nes/areas.h"
 #include "nes/rom.h"
+#include "Vc6502/state.h"
 
 namespace {
 

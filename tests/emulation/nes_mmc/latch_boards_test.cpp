@@ -1,6 +1,7 @@
 // Mappers 9 and 10: the latches stay as their boards start, so mapper 9
 // switches CHR only through $C000 and $E000 and mapper 10 not at all; both
 // report mirroring writes on the debug line.
+#include "nes_mmc/state.h"
 #include "synthetic_cart.h"
 
 namespace mmc_test {

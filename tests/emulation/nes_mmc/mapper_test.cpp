@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "nes_mmc/state.h"
 #include "synthetic_cart.h"
 
 namespace mmc_test {

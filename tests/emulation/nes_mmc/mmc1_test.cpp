@@ -1,5 +1,6 @@
 // MMC1: the serial port, its reset writes, the PRG and CHR modes and the
 // mirroring values of the control register.
+#include "nes_mmc/state.h"
 #include "synthetic_cart.h"
 
 namespace mmc_test {

@@ -1,4 +1,5 @@
 // The boards of mappers 2, 3, 5-8, 11, 15-19, 21, 22, 33 and 34.
+#include "nes_mmc/state.h"
 #include "synthetic_cart.h"
 
 namespace mmc_test {

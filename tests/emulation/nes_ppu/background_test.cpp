@@ -1,5 +1,6 @@
 // The background renderer: tile rows, scrolling, attributes, the fill.
 #include "nes/rom.h"
+#include "nes_ppu/state.h"
 #include "render_support.h"
 
 #include <functional>

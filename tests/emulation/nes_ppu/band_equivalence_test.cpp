@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "nes/rom.h"
+#include "nes_ppu/state.h"
 #include "render_support.h"
 
 namespace {

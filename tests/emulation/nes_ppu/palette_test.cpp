@@ -10,6 +10,7 @@
 #include "fixtures/test_front_end.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/palette.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "platform/framebuffer.h"
 #include "platform/headless/headless_backend.h"

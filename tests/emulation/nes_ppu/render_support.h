@@ -9,7 +9,9 @@
 #include "nes/bank_windows.h"
 #include "nes_ppu/frame_buffer.h"
 #include "nes_ppu/ppu.h"
+#include "nes_ppu/ppu_inline.h"
 #include "nes_ppu/render.h"
+#include "nes_ppu/state.h"
 #include "platform/framebuffer.h"
 #include "platform/window.h"
 

@@ -5,6 +5,8 @@
 #include "fixtures/test_front_end.h"
 #include "nes/areas.h"
 #include "nes/hooks.h"
+#include "nes_ppu/ppu_inline.h"
+#include "nes_ppu/state.h"
 #include "render_support.h"
 #include "nes/machine.h"
 #include "nes_ppu/sequencer.h"

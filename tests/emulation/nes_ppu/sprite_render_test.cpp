@@ -1,4 +1,5 @@
 // The sprite renderer and the band's layers.
+#include "nes_ppu/state.h"
 #include "render_support.h"
 
 using nes_ppu::RenderBand;

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "nes/io_registers.h"
 #include "nes/memory.h"
 #include "platform/midi.h"
 #include "snd/console_sound.h"
 #include "snd/midi_voices.h"
 #include "snd/sound.h"
+#include "snd/sound_inline.h"
+#include "snd/state.h"
 
 namespace {
 

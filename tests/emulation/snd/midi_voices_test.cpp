@@ -8,6 +8,7 @@
 #include "platform/midi.h"
 #include "snd/midi_voices.h"
 #include "snd/sound.h"
+#include "snd/state.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
 // Sound register writes and the length counters.
 #include <gtest/gtest.h>
 
+#include "nes/io_registers.h"
 #include "nes/memory.h"
 #include "snd/midi_voices.h"
 #include "snd/sound.h"
+#include "snd/sound_inline.h"
+#include "snd/state.h"
 
 namespace {
 
