@@ -37,6 +37,7 @@ states=(
   "input/state.h input"
 )
 
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "SKIPPED: no build folder ${1}"; exit 77; }
 mapfile -t depfiles < <(find "$build" -name '*.o.d' -not -path '*/CMakeFiles/CMakeScratch/*' 2>/dev/null | sort)
 if ((${#depfiles[@]} == 0)); then
   echo "SKIPPED: no dependency files (*.o.d) under $build: build it first with the Makefile generator"
@@ -74,16 +75,36 @@ while IFS= read -r header; do
   done
 done < <(find "$here/src" -name '*.h' | sort)
 
-# Each object: its source, the project files it depends on.
+# Each object: its source, the project files it depends on (one a line,
+# with "." and ".." taken out). One pass of awk over every dependency file
+# ("target: prerequisites", continued with backslashes) prints
+# "depfile<TAB>source" and then "depfile<TAB>path" for each project file.
 declare -A source_of deps_of
-for d in "${depfiles[@]}"; do
-  # "target: prerequisites", continued with backslashes; one a line.
-  list=$(sed -e 's/\\$//' "$d" | tr ' ' '\n' | sed -e '/^$/d' -e '/:$/d')
-  src=$(head -n 1 <<<"$list")
-  [[ $src == /* ]] || src="$build/$src"
-  source_of[$d]=$(realpath -m "$src")
-  deps_of[$d]=$(grep -F "$here/" <<<"$list" | xargs -r realpath -m | sort -u)
-done
+while IFS=$'\t' read -r d kind path; do
+  if [[ $kind == source ]]; then source_of[$d]=$path; else deps_of[$d]+=$path$'\n'; fi
+done < <(awk -v here="$here/" -v build="$build/" '
+  function norm(p,   n, parts, out, i, k) {
+    n = split(p, parts, "/"); k = 0
+    for (i = 1; i <= n; i++) {
+      if (parts[i] == "" || parts[i] == ".") continue
+      if (parts[i] == "..") { if (k > 0) k--; continue }
+      out[++k] = parts[i]
+    }
+    p = ""; for (i = 1; i <= k; i++) p = p "/" out[i]
+    return p
+  }
+  FNR == 1 { first = 1 }
+  {
+    sub(/\\$/, "")
+    for (i = 1; i <= NF; i++) {
+      if ($i ~ /:$/) continue
+      path = $i
+      if (path !~ /^\//) path = build path
+      path = norm(path)
+      if (first) { print FILENAME "\tsource\t" path; first = 0 }
+      if (index(path, here) == 1) print FILENAME "\tdep\t" path
+    }
+  }' "${depfiles[@]}")
 
 for entry in "${states[@]}"; do
   read -r header module <<<"$entry"
@@ -91,7 +112,7 @@ for entry in "${states[@]}"; do
   count=0
   outside=()
   for d in "${depfiles[@]}"; do
-    grep -qxF "$full" <<<"${deps_of[$d]}" || continue
+    [[ $'\n'${deps_of[$d]-} == *$'\n'"$full"$'\n'* ]] || continue
     count=$((count + 1))
     src=${source_of[$d]}
     rel=${src#"$here/"}
