@@ -25,11 +25,11 @@ struct PortAccess {
 };
 
 // The accesses that busy programs make most have a path of their own in
-// IoRead and IoWrite (nes/memory_inline.h), which does what the row's Read or Write does
-// without a call through the row: the status read, a sound register read
-// back, the pads, the scroll, the VRAM address and data, and the sound
-// registers whose write only stores the byte. Call is every other access;
-// a row whose Read or Write is replaced (AddIoPort) says Call.
+// IoRead and IoWrite (nes/memory_inline.h), which does what the row's Read
+// or Write does without a call through the row: the status read, a sound
+// register read back, the pads, the scroll, the VRAM address and data, and
+// the sound registers whose write only stores the byte. Call is every other
+// access; a row whose Read or Write is replaced (AddIoPort) says Call.
 enum class ReadPath : uint8_t { Call, Status, Register, PadOne, PadTwo };
 enum class WritePath : uint8_t { Call, Scroll, VramAddress, VramData, SoundStore };
 
