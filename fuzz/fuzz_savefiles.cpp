@@ -36,11 +36,13 @@
 #include "nes/machine.h"
 #include "nes/savestate.h"
 #include "nes_ppu/sequencer.h"
+#include "nes_ppu/state.h"
 #include "platform/files.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/window.h"
 #include "headless_start.h"
 #include "Vc6502/cpu.h"
+#include "Vc6502/state.h"
 
 namespace {
 

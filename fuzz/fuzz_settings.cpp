@@ -10,6 +10,7 @@
 
 #include "fuzz_common.h"
 #include "input/joypad.h"
+#include "input/state.h"
 #include "main/settings.h"
 #include "platform/profile.h"
 #include "platform/headless/headless_backend.h"
