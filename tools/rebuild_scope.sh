@@ -9,9 +9,9 @@
 #   - a source of the module itself (src/MODULE/), or one of its tests (a
 #     folder named MODULE under tests/);
 #   - a file that includes the state header directly: the source, or a
-#     header of its own beside it (a test's fixture header, a tool's
-#     header), but not a header of src/, which would hand the state to all
-#     its includers;
+#     header outside src/ that it uses (a test's fixture header, a tool's
+#     or a fuzz target's helper), but not a header of src/, which would
+#     hand the state to all its includers;
 #   - a file that includes a header of inline hot paths (one whose name ends
 #     in _inline.h) that includes the state header, directly or through
 #     another such header. Those headers are included from sources only: a
@@ -78,7 +78,8 @@ done < <(find "$here/src" -name '*.h' | sort)
 # Each object: its source, the project files it depends on (one a line,
 # with "." and ".." taken out). One pass of awk over every dependency file
 # ("target: prerequisites", continued with backslashes) prints
-# "depfile<TAB>source" and then "depfile<TAB>path" for each project file.
+# "depfile<TAB>source<TAB>path" once and "depfile<TAB>dep<TAB>path" for
+# each project file.
 declare -A source_of deps_of
 while IFS=$'\t' read -r d kind path; do
   if [[ $kind == source ]]; then source_of[$d]=$path; else deps_of[$d]+=$path$'\n'; fi
@@ -93,7 +94,9 @@ done < <(awk -v here="$here/" -v build="$build/" '
     p = ""; for (i = 1; i <= k; i++) p = p "/" out[i]
     return p
   }
-  FNR == 1 { first = 1 }
+  # The source is the prerequisite named as the object is (X.cpp for
+  # X.cpp.o.d): a compiler may list files of its own before it.
+  FNR == 1 { first = 1; want = FILENAME; sub(/.*\//, "", want); sub(/\.o\.d$/, "", want) }
   {
     sub(/\\$/, "")
     for (i = 1; i <= NF; i++) {
@@ -101,7 +104,7 @@ done < <(awk -v here="$here/" -v build="$build/" '
       path = $i
       if (path !~ /^\//) path = build path
       path = norm(path)
-      if (first) { print FILENAME "\tsource\t" path; first = 0 }
+      if (first && substr(path, length(path) - length(want)) == "/" want) { print FILENAME "\tsource\t" path; first = 0 }
       if (index(path, here) == 1) print FILENAME "\tdep\t" path
     }
   }' "${depfiles[@]}")
@@ -119,12 +122,12 @@ for entry in "${states[@]}"; do
     # The module's own sources and tests.
     [[ $rel == src/$module/* ]] && continue
     [[ $rel == tests/* && /$rel == */$module/* ]] && continue
-    # The source and the headers of its own tree (not src/) that it uses.
-    top=${rel%%/*}
+    # The source and, for a test, tool, benchmark or fuzz target, the
+    # headers outside src/ that it uses (fixtures, helpers).
     own=("$src")
-    if [[ $top != src ]]; then
+    if [[ $rel != src/* ]]; then
       while IFS= read -r f; do
-        [[ $f == "$here/$top/"*.h && $f != "$src" ]] && own+=("$f")
+        [[ $f == *.h && $f != "$here/src/"* && $f != "$build/"* ]] && own+=("$f")
       done <<<"${deps_of[$d]}"
     fi
     ok=0
