@@ -116,8 +116,10 @@ for entry in "${states[@]}"; do
   outside=()
   for d in "${depfiles[@]}"; do
     [[ $'\n'${deps_of[$d]-} == *$'\n'"$full"$'\n'* ]] || continue
+    src=${source_of[$d]-}
+    # An object left behind by a source since moved or removed is not built.
+    [[ -f $src ]] || continue
     count=$((count + 1))
-    src=${source_of[$d]}
     rel=${src#"$here/"}
     # The module's own sources and tests.
     [[ $rel == src/$module/* ]] && continue
