@@ -9,7 +9,9 @@
 #include <pwd.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -524,6 +526,50 @@ TEST_F(Files, WritingAFileRemovesItsOwnOldLeftoverTemporaryFiles) {
       EXPECT_TRUE(platform::EntryExists(theirs));
     }
   }
+}
+
+// A writer killed part way through leaves its temporary file behind: here
+// a child process whose file size limit ends it (SIGXFSZ) in the middle of
+// writing. The next write of the same file, a minute later, recognises the
+// name the killed writer chose and removes it.
+TEST_F(Files, TheTemporaryFileOfAKilledWriterIsRemovedByTheNextWrite) {
+  TempFolder folder;
+  const std::string path = folder / "Game.sav";
+  MakeFile(path, OldBytes, 0644);
+  const std::vector<uint8_t> large(64 * 1024, 0x5A);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << std::strerror(errno);
+  if (child == 0) {
+    const rlimit noCore{0, 0}, small{4096, 4096};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    try {
+      platform::WriteFileReplacing(path, large.data(), large.size());
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer was not killed part way: " << status;
+  std::vector<std::string> names = FileNames(folder.Path());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u) << "the killed writer left no temporary file";
+  ASSERT_EQ(names[0], "Game.sav");
+  const std::string leftover = names[1];
+  EXPECT_EQ(leftover.rfind("Game.sav.", 0), 0u) << leftover;
+  EXPECT_EQ(ReadBytes(path), OldBytes);
+
+  // Written again at once, the leftover stays: it might be another
+  // program's, being written now.
+  platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size());
+  EXPECT_TRUE(platform::EntryExists(folder / leftover));
+  const timespec oldTimes[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (folder / leftover).c_str(), oldTimes, AT_SYMLINK_NOFOLLOW), 0);
+  platform::WriteFileReplacing(path, OldBytes.data(), OldBytes.size());
+  EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"Game.sav"}) << "left: " << leftover;
+  EXPECT_EQ(ReadBytes(path), OldBytes);
 }
 
 // After the new file is renamed into place, its folder is flushed too, so
