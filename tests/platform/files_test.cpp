@@ -453,6 +453,61 @@ TEST_F(Files, AWritableFileInAFolderThatMayNotBeWrittenIsWrittenInPlace) {
   farsk_test::RunAsOrdinaryUser(prepare, act, check);
 }
 
+// A disk that reports a lost write only when the file is closed (as a
+// network file system may): each writer raises the close's reason, naming
+// the file. A replace leaves the old file as it was and no temporary file;
+// a new file is not left half written. Run as an ordinary user, so that a
+// folder that may not be written sends the first file down the in-place
+// path.
+TEST_F(Files, AFailedCloseIsReportedByEveryWriter) {
+  const std::vector<uint8_t> longOld(100, 'o');
+  auto prepare = [&](const std::string& folder) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    farsk_test::WhyNoOrdinaryUser(uid, gid);
+    for (const char* sub : {"closed/", "open/"}) {
+      const std::string saves = folder + sub;
+      fs::create_directory(saves);
+      ASSERT_EQ(::chown(saves.c_str(), uid, gid), 0);
+    }
+    MakeFile(folder + "closed/Broken.sav", longOld, 0640);
+    MakeFile(folder + "open/Broken.st", longOld, 0640);
+    for (const char* p : {"closed/Broken.sav", "open/Broken.st"}) ASSERT_EQ(::chown((folder + p).c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod((folder + "closed/").c_str(), 0555), 0);
+  };
+  auto act = [](const std::string& folder) {
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> writers = {
+        {folder + "closed/Broken.sav",
+         [](const std::string& path) { platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size()); }},
+        {folder + "open/Broken.st",
+         [](const std::string& path) { platform::WriteFileReplacing(path, NewBytes.data(), NewBytes.size()); }},
+        {folder + "open/Broken.bmp",
+         [](const std::string& path) { platform::WriteFileNew(path, NewBytes.data(), NewBytes.size()); }},
+    };
+    for (const auto& [path, write] : writers) {
+      try {
+        write(path);
+        ADD_FAILURE() << path << ": no error raised";
+      } catch (const platform::IoError& e) {
+        EXPECT_EQ(e.File(), path);
+        EXPECT_EQ(e.Reason(), std::strerror(EIO)) << path;
+      }
+    }
+    if (::testing::Test::HasFailure()) std::exit(1);
+  };
+  auto check = [&](const std::string& folder) {
+    // Written in place before the close failed.
+    EXPECT_EQ(ReadBytes(folder + "closed/Broken.sav"), NewBytes);
+    EXPECT_EQ(ReadBytes(folder + "open/Broken.st"), longOld);
+    EXPECT_EQ(FileNames(folder + "open/"), std::vector<std::string>{"Broken.st"});
+    EXPECT_EQ(FileNames(folder + "closed/"), std::vector<std::string>{"Broken.sav"});
+    ::chmod((folder + "closed/").c_str(), 0755);
+  };
+  farsk_test::RunAsOrdinaryUser(prepare, act, check,
+                                {std::string("LD_PRELOAD=") + FARSK_FAIL_CLOSE_LIBRARY, "FARSK_FAIL_CLOSE=Broken",
+                                 "ASAN_OPTIONS=verify_asan_link_order=0"});
+}
+
 // Run as root (under sudo), replacing a user's save keeps it the user's:
 // owner, group and mode.
 TEST_F(Files, AFileReplacedAsRootKeepsItsOwnerAndGroup) {
