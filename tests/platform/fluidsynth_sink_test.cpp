@@ -305,6 +305,32 @@ TEST(FluidSynthSink, StopsItsDriverWhileSilentAndStartsItAtTheNextNote) {
   EXPECT_EQ(sink.DriverStarts(), 3);
 }
 
+// A voice that sounds on after its note has ended, held by the sustain
+// pedal, keeps the driver running however long the silence of the notes
+// lasts; once the pedal is let go and the voice dies away, it stops.
+TEST(FluidSynthSink, AVoiceHeldPastItsNoteKeepsTheDriverRunning) {
+  if (platform::fluid::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  farsk_test::TempFolder folder;
+  platform::FluidSynthSink sink("file", folder / "live.raw");
+  sink.StopWhenSilent = true;
+  sink.StopAfterMs = 200;
+  ASSERT_TRUE(sink.Open()) << sink.Failure();
+  ASSERT_TRUE(sink.WaitUntilStarted()) << sink.Failure();
+  sink.ShortMessage(0x13C0);    // a church organ, which does not fade while held
+  sink.ShortMessage(0x7F40B0);  // sustain pedal down
+  sink.ShortMessage(0x7F4590);  // note on, A 440
+  sink.ShortMessage(0x004580);  // and off: the pedal holds its voice
+  Sleep(1000);
+  EXPECT_TRUE(sink.DriverRunning()) << "stopped while a held voice sounded";
+  sink.ShortMessage(0x0040B0);  // pedal up: the voice is released
+  bool stopped = false;
+  for (int i = 0; i < 100 && !stopped; ++i) {
+    Sleep(50);
+    stopped = !sink.DriverRunning();
+  }
+  EXPECT_TRUE(stopped) << "still running after the voice died away";
+}
+
 // Where the SoundFont is looked for, in a tree of empty files standing for
 // a machine's folders: FluidSynth's own default first, then the usual
 // places, sf3 files among them.
