@@ -331,6 +331,38 @@ TEST(FluidSynthSink, AVoiceHeldPastItsNoteKeepsTheDriverRunning) {
   EXPECT_TRUE(stopped) << "still running after the voice died away";
 }
 
+// The WAV renderer's reset ends the notes of every channel at that moment
+// of the render: organ notes (which do not fade while held) on channels 0
+// and 3 sound up to the reset and are silent once their release is over.
+TEST(WavRenderer, AResetEndsTheNotesOfEveryChannel) {
+  if (platform::fluid::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  farsk_test::TempFolder folder;
+  uint64_t frame = 0;
+  std::string error;
+  platform::WavRenderer wav;
+  ASSERT_TRUE(wav.Start(folder / "reset.wav", [&] { return frame; }, error)) << error;
+  for (int channel : {0, 3}) wav.ShortMessage(0x13C0u | channel);  // church organ
+  wav.ShortMessage(0x7F4593);  // A 440 on channel 3
+  frame = 60;
+  wav.ShortMessage(0x7F4090);  // E on channel 0 as well
+  frame = 120;
+  wav.Reset();
+  ASSERT_TRUE(wav.Finish(240, error)) << error;
+  const std::vector<uint8_t> bytes = platform::ReadWholeFile(folder / "reset.wav");
+  ASSERT_GT(bytes.size(), 44u);
+  std::vector<double> mono;
+  for (size_t at = 44; at + 3 < bytes.size(); at += 4) {
+    auto sample = [&](size_t i) { return static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8); };
+    mono.push_back((sample(at) + sample(at + 2)) / 65536.0);
+  }
+  auto frames = [](int n) { return static_cast<size_t>(n) * platform::WavRenderer::SamplesPerFrame; };
+  ASSERT_EQ(mono.size(), frames(240));
+  const double one = audio::Rms(mono, frames(10), frames(55)), both = audio::Rms(mono, frames(70), frames(115));
+  EXPECT_GT(one, 0.005) << "the note on channel 3 was not heard";
+  EXPECT_GT(both, one) << "the note on channel 0 was not heard";
+  EXPECT_LT(audio::Rms(mono, frames(200), frames(240)), one / 100) << "still sounding after the reset";
+}
+
 // Where the SoundFont is looked for, in a tree of empty files standing for
 // a machine's folders: FluidSynth's own default first, then the usual
 // places, sf3 files among them.
