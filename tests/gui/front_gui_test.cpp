@@ -5,7 +5,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 #include <algorithm>
+#include <cstring>
 
 #include "../fixtures/colour_tables.h"
 #include "gui_harness.h"
@@ -264,6 +266,29 @@ TEST_F(Front, PaintDrawsTheFrameBufferOneToOneAtTheClientOrigin) {
     uint8_t index = dib.Line(p.y())[p.x()];
     const platform::RgbQuad& c = dib.Colors()[index];
     EXPECT_EQ(shown.pixel(p), qRgb(c.Red, c.Green, c.Blue)) << p.x() << "," << p.y();
+  }
+}
+
+// Every uncovering asks for a paint, not only the first: after the
+// program has drawn, the next paint request that no present caused goes to
+// it again, and it draws what the buffer holds then.
+TEST_F(Front, EveryUncoveringAsksTheProgramToPaintAgain) {
+  platform::FastDib& dib = *nes_ppu::FrameBuffer;
+  for (int i = 0; i < 256; ++i) dib.Colors()[i] = platform::RgbQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("uncovering " + std::to_string(round));
+    const uint8_t index = static_cast<uint8_t>(40 * round);
+    for (int y = 0; y < 240; ++y) std::memset(dib.Line(y), index, 320);
+    MainClient()->repaint();
+    const platform::RgbQuad& c = dib.Colors()[index];
+    QRgb pixel = 0;
+    for (int turn = 0; turn < 100 && pixel != qRgb(c.Red, c.Green, c.Blue); ++turn) {
+      Idle();
+      QThread::msleep(10);
+      Idle();
+      pixel = MainClient()->grab().toImage().pixel(10, 10);
+    }
+    EXPECT_EQ(pixel, qRgb(c.Red, c.Green, c.Blue));
   }
 }
 
