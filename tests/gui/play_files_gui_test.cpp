@@ -2,6 +2,7 @@
 // list of an archive's cartridges, File > "Recent", and F5's PNG read back
 // by Qt's own decoder. The plain program's window takes no drops and has no
 // "Recent".
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include "../fixtures/archive_maker.h"
@@ -129,6 +132,63 @@ TEST_F(PlayFilesGui, TheListOfAnArchivesCartridgesChoosesOne) {
   ASSERT_TRUE(nes::CartridgeReady());
   EXPECT_EQ(nes::RomFileName, "Second.nes");
   EXPECT_TRUE(nes::RomControl1 & nes::HeaderBattery);
+}
+
+// The list's own buttons and keys: Cancel and Escape open nothing, OK
+// opens the cartridge chosen.
+TEST_F(PlayFilesGui, TheListsCancelAndEscapeOpenNothingAndItsOkOpensTheChoice) {
+  Start(true);
+  const std::string frontend = Home.CopyCartridge("frontend.nes", "a.nes");
+  const std::string battery = Home.CopyCartridge("battery.nes", "b.nes");
+  const std::string archive = (Home.Root / "roms/Two.zip").string();
+  farsk_test::WriteBytes(archive, farsk_test::MakeArchive(farsk_test::ArchiveKind::Zip,
+                                                          {{"First.nes", farsk_test::ReadBytes(frontend)},
+                                                           {"Second.nes", farsk_test::ReadBytes(battery)}}));
+  enum class Answer { CancelButton, Escape, OkButton };
+  const std::pair<Answer, const char*> answers[] = {
+      {Answer::CancelButton, "Cancel"}, {Answer::Escape, "Escape"}, {Answer::OkButton, "OK"}};
+  for (const auto& entry : answers) {
+    const Answer answer = entry.first;
+    SCOPED_TRACE(entry.second);
+    bool listed = false, stayed = false;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+      dialog->selectFile(QString::fromStdString(archive));
+      static_cast<QDialog*>(dialog)->accept();
+      WhenShown<QDialog>([&](QDialog* list) {
+        auto* choices = list->findChild<QListWidget*>("choices");
+        auto* buttons = list->findChild<QDialogButtonBox*>();
+        ASSERT_NE(choices, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        listed = true;
+        choices->setCurrentRow(1);
+        if (answer == Answer::Escape) {
+          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+          QCoreApplication::sendEvent(list, &escape);
+        } else {
+          QPushButton* button =
+              buttons->button(answer == Answer::OkButton ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+          ASSERT_NE(button, nullptr);
+          button->click();
+        }
+        // A list that the answer did not close is closed here.
+        QTimer::singleShot(1000, list, [list, &stayed] {
+          stayed = true;
+          list->reject();
+        });
+      });
+    });
+    FrameScript script(Frames(3));
+    Action(front::CmdLoadRom)->trigger();
+    Idle();
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(stayed) << "the list stayed open";
+    if (answer == Answer::OkButton) {
+      ASSERT_TRUE(nes::CartridgeReady());
+      EXPECT_EQ(nes::RomFileName, "Second.nes");
+    } else {
+      EXPECT_FALSE(nes::CartridgeLoaded());
+    }
+  }
 }
 
 TEST_F(PlayFilesGui, RecentIsASubmenuOfFileThatOpensAgain) {
