@@ -119,8 +119,13 @@ inline void RunAsOrdinaryUser(const std::function<void(const std::string& folder
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   env.push_back(std::string(UserFolderVariable) + "=" + folder);
-  // The fresh process makes its own temporary folders where it can reach.
-  std::erase_if(env, [](const std::string& e) { return e.rfind("TMPDIR=", 0) == 0; });
+  // The fresh process makes its own temporary folders where it can reach,
+  // and runs the one test whole, whatever share of the tests this process
+  // was given.
+  std::erase_if(env, [](const std::string& e) {
+    return e.rfind("TMPDIR=", 0) == 0 || e.rfind("GTEST_TOTAL_SHARDS=", 0) == 0 || e.rfind("GTEST_SHARD_INDEX=", 0) == 0 ||
+           e.rfind("GTEST_SHARD_STATUS_FILE=", 0) == 0;
+  });
   env.push_back("TMPDIR=" + parent);
   for (const std::string& e : environment) {
     std::string name = e.substr(0, e.find('=') + 1);
