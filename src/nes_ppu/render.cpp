@@ -168,7 +168,8 @@ uint64_t LookIds[RecentLooks];  // 0: no look
 uint64_t LastLookId = 0;
 
 uint64_t LookOf(const Look& look) {
-  for (int i = 0; i < RecentLooks; ++i) {
+  if (LookIds[0] != 0 && Looks[0] == look) return LookIds[0];  // the last band's, most often
+  for (int i = 1; i < RecentLooks; ++i) {
     if (LookIds[i] != 0 && Looks[i] == look) {
       // Kept at the front, where the next band looks first.
       const uint64_t id = LookIds[i];
@@ -188,6 +189,22 @@ uint64_t LookOf(const Look& look) {
   Looks[0] = look;
   LookIds[0] = ++LastLookId;
   return LookIds[0];
+}
+
+// Whether the `bytes` bytes (a multiple of 16) at a and b are the same.
+inline bool SameBytes(const void* a, const void* b, unsigned bytes) {
+  const auto* x = static_cast<const uint8_t*>(a);
+  const auto* y = static_cast<const uint8_t*>(b);
+#if defined(__SSE2__)
+  __m128i differ = _mm_setzero_si128();
+  for (unsigned i = 0; i < bytes; i += 16) {
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+#else
+  return std::memcmp(x, y, bytes) == 0;
+#endif
 }
 
 // Bit n set where bytes n of the two 16-byte blocks are equal.
@@ -474,9 +491,9 @@ struct HeldSprites {
   SpriteLook Look() const { return {Entries, Palettes, Windows, Control}; }
   bool SameAsLive() const {
     const uint8_t mask = ControlTallSprites | ControlSpritePatterns;
-    return (Control & mask) == (PpuRegisters[PpuControl] & mask) && std::memcmp(Windows, nes::ChrWindows, sizeof Windows) == 0 &&
-           std::memcmp(Palettes, PaletteRam + 16, sizeof Palettes) == 0 &&
-           std::memcmp(Entries, nes::SpriteMemory, sizeof Entries) == 0;
+    static_assert(sizeof Windows % 16 == 0 && sizeof Palettes % 16 == 0 && sizeof Entries % 16 == 0);
+    return (Control & mask) == (PpuRegisters[PpuControl] & mask) && SameBytes(Palettes, PaletteRam + 16, sizeof Palettes) &&
+           SameBytes(Windows, nes::ChrWindows, sizeof Windows) && SameBytes(Entries, nes::SpriteMemory, sizeof Entries);
   }
   void Hold(int first, int last) {
     Held = true;
