@@ -220,6 +220,19 @@ inline unsigned EqualBytes16(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
+// Bit n set where bytes n of the two 8-byte blocks are equal.
+inline unsigned EqualBytes8(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFF;
+#else
+  unsigned mask = 0;
+  for (int i = 0; i < 8; ++i) mask |= static_cast<unsigned>(a[i] == b[i]) << i;
+  return mask;
+#endif
+}
+
 // Bit k of an attribute mask to the four tile columns 4k-4k+3 it covers.
 constexpr std::array<uint32_t, 256> MakeSpread() {
   std::array<uint32_t, 256> table{};
@@ -240,28 +253,30 @@ void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t
     picture.LookId = lookId;
     picture.Drawn = 0;
   }
-  const uint8_t* right = left + 0x400;
-  uint8_t names[64];
-  uint8_t attributes[16];
-  std::memcpy(names, left + 32 * row, 32);
-  std::memcpy(names + 32, right + 32 * row, 32);
-  std::memcpy(attributes, left + 0x3C0 + 8 * (row >> 2), 8);
-  std::memcpy(attributes + 8, right + 0x3C0 + 8 * (row >> 2), 8);
+  // The row's names and attribute bytes are compared where they lie, and
+  // copied only when some differ.
+  const uint8_t* names = left + 32 * row;
+  const uint8_t* right = names + 0x400;
+  const uint8_t* attributes = left + 0x3C0 + 8 * (row >> 2);
   const uint64_t sameNames = EqualBytes16(names, picture.Names) | EqualBytes16(names + 16, picture.Names + 16) << 16 |
-                             uint64_t{EqualBytes16(names + 32, picture.Names + 32)} << 32 |
-                             uint64_t{EqualBytes16(names + 48, picture.Names + 48)} << 48;
-  const unsigned sameAttributes = EqualBytes16(attributes, picture.Attributes);
-  const uint64_t same = sameNames & (Spread[sameAttributes & 0xFF] | uint64_t{Spread[sameAttributes >> 8]} << 32);
-  picture.Drawn &= same;
-  std::memcpy(picture.Names, names, 64);
-  std::memcpy(picture.Attributes, attributes, 16);
+                             uint64_t{EqualBytes16(right, picture.Names + 32)} << 32 |
+                             uint64_t{EqualBytes16(right + 16, picture.Names + 48)} << 48;
+  const unsigned sameAttributes =
+      EqualBytes8(attributes, picture.Attributes) | EqualBytes8(attributes + 0x400, picture.Attributes + 8) << 8;
+  if (sameAttributes != 0xFFFF || ~sameNames != 0) {
+    picture.Drawn &= sameNames & (Spread[sameAttributes & 0xFF] | uint64_t{Spread[sameAttributes >> 8]} << 32);
+    std::memcpy(picture.Names, names, 32);
+    std::memcpy(picture.Names + 32, right, 32);
+    std::memcpy(picture.Attributes, attributes, 8);
+    std::memcpy(picture.Attributes + 8, attributes + 0x400, 8);
+  }
 
   const unsigned attributeShift = 2 * (row & 2);
   for (uint64_t missing = needed & ~picture.Drawn; missing != 0; missing &= missing - 1) {
     const unsigned n = static_cast<unsigned>(std::countr_zero(missing));
     const unsigned column = n & 31;
-    const unsigned tile = names[n];
-    const unsigned palette = (attributes[(n >> 5) * 8 + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
+    const unsigned tile = picture.Names[n];
+    const unsigned palette = (picture.Attributes[(n >> 5) * 8 + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
     const uint64_t* lines = DecodedTile(palette, tile, patterns[tile >> 6] + 16 * tile, colours[palette]);
     for (int r = 0; r < 8; ++r) Store8(&picture.Lines[r][8 * n], lines[r]);
   }
