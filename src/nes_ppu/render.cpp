@@ -271,12 +271,19 @@ void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t
     std::memcpy(picture.Attributes + 8, attributes + 0x400, 8);
   }
 
+  uint64_t missing = needed & ~picture.Drawn;
+  if (missing == 0) return;
+  // Copies that the stores into the picture's lines cannot overwrite.
+  uint8_t rowNames[64];
+  uint8_t rowAttributes[16];
+  std::memcpy(rowNames, picture.Names, sizeof rowNames);
+  std::memcpy(rowAttributes, picture.Attributes, sizeof rowAttributes);
   const unsigned attributeShift = 2 * (row & 2);
-  for (uint64_t missing = needed & ~picture.Drawn; missing != 0; missing &= missing - 1) {
+  for (; missing != 0; missing &= missing - 1) {
     const unsigned n = static_cast<unsigned>(std::countr_zero(missing));
     const unsigned column = n & 31;
-    const unsigned tile = picture.Names[n];
-    const unsigned palette = (picture.Attributes[(n >> 5) * 8 + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
+    const unsigned tile = rowNames[n];
+    const unsigned palette = (rowAttributes[(n >> 5) * 8 + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
     const uint64_t* lines = DecodedTile(palette, tile, patterns[tile >> 6] + 16 * tile, colours[palette]);
     for (int r = 0; r < 8; ++r) Store8(&picture.Lines[r][8 * n], lines[r]);
   }
