@@ -37,6 +37,7 @@ void LoadState() {
   }
   file.Close();
   nes_ppu::PatternsChanged();
+  nes_ppu::SpritesChanged();
 }
 
 }  // namespace nes

@@ -18,6 +18,7 @@ uint16_t Step() { return (PpuRegisters[PpuControl] & ControlStep32) ? 32 : 1; }
 
 void WriteSpriteData(uint8_t value) {
   nes::SpriteMemory[PpuRegisters[PpuSpriteAddress]] = value;
+  SpritesChanged();
   PpuRegisters[PpuSpriteAddress] = static_cast<uint8_t>(PpuRegisters[PpuSpriteAddress] + 1);
 }
 
@@ -54,6 +55,7 @@ void SpriteDma(uint8_t page) {
     source = nes::PrgWindows[page >> 5] + base;
   }
   std::memcpy(nes::SpriteMemory, source, 256);
+  SpritesChanged();
 }
 
 }  // namespace nes_ppu

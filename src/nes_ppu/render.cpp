@@ -322,6 +322,7 @@ inline uint64_t SpritesWithY(const uint8_t* entries, unsigned low, unsigned high
 }  // namespace
 
 uint64_t PatternVersion = 0;
+uint64_t SpriteVersion = 0;
 
 void ForgetDrawnTiles() {
   ForgetHeldSprites();
@@ -506,6 +507,7 @@ struct HeldSprites {
   bool Held = false;
   int First = 0, Last = 0;
   uint8_t Entries[256];
+  uint64_t EntriesVersion = 0;  // SpriteVersion when Entries were taken
   uint8_t Palettes[16];
   uint8_t* Windows[8];
   uint8_t Control = 0;
@@ -513,15 +515,16 @@ struct HeldSprites {
   SpriteLook Look() const { return {Entries, Palettes, Windows, Control}; }
   bool SameAsLive() const {
     const uint8_t mask = ControlTallSprites | ControlSpritePatterns;
-    static_assert(sizeof Windows % 16 == 0 && sizeof Palettes % 16 == 0 && sizeof Entries % 16 == 0);
-    return (Control & mask) == (PpuRegisters[PpuControl] & mask) && SameBytes(Palettes, PaletteRam + 16, sizeof Palettes) &&
-           SameBytes(Windows, nes::ChrWindows, sizeof Windows) && SameBytes(Entries, nes::SpriteMemory, sizeof Entries);
+    static_assert(sizeof Windows % 16 == 0 && sizeof Palettes % 16 == 0);
+    return EntriesVersion == SpriteVersion && (Control & mask) == (PpuRegisters[PpuControl] & mask) &&
+           SameBytes(Palettes, PaletteRam + 16, sizeof Palettes) && SameBytes(Windows, nes::ChrWindows, sizeof Windows);
   }
   void Hold(int first, int last) {
     Held = true;
     First = first;
     Last = last;
     std::memcpy(Entries, nes::SpriteMemory, sizeof Entries);
+    EntriesVersion = SpriteVersion;
     std::memcpy(Palettes, PaletteRam + 16, sizeof Palettes);
     std::memcpy(Windows, nes::ChrWindows, sizeof Windows);
     Control = PpuRegisters[PpuControl];

@@ -13,6 +13,13 @@ namespace nes_ppu {
 // PatternsChanged before the next band is drawn.
 extern uint64_t PatternVersion;
 inline void PatternsChanged() { ++PatternVersion; }
+// The frame's bands hold their sprites (DrawBand) while sprite memory
+// stays as it was; this count goes up whenever it may have changed: a
+// write through $2004, sprite DMA, a state file loaded. Whatever writes
+// sprite memory in another way calls SpritesChanged before the next band
+// is drawn.
+extern uint64_t SpriteVersion;
+inline void SpritesChanged() { ++SpriteVersion; }
 // Forgets every kept row and decoded tile, as at start (power-on).
 void ForgetDrawnTiles();
 

@@ -233,6 +233,7 @@ struct Saved {
     nes_ppu::ScrollX = Scroll[0];
     nes_ppu::ScrollY = Scroll[1];
     nes_ppu::PatternsChanged();
+    nes_ppu::SpritesChanged();
   }
 };
 
@@ -289,7 +290,15 @@ TEST_P(FrameBands, AFramesBandsDrawAsBandByBand) {
         band(first, last, last < 238);
         first = last + 1;
         switch (below(16)) {  // what the program changes before the next band
-          case 0: nes::SpriteMemory[below(256)] = static_cast<uint8_t>(random()); break;
+          case 0:  // a sprite byte through $2003 and $2004, or now and then a DMA from work RAM
+            if (below(4) == 0) {
+              for (int i = 0; i < 256; ++i) nes::WorkRam[0x200 + i] = static_cast<uint8_t>(random());
+              nes_ppu::SpriteDma(2);
+            } else {
+              nes_ppu::PpuRegisters[nes_ppu::PpuSpriteAddress] = static_cast<uint8_t>(below(256));
+              nes_ppu::WriteSpriteData(static_cast<uint8_t>(random()));
+            }
+            break;
           case 1: nes_ppu::PaletteRam[16 + below(16)] = static_cast<uint8_t>(random() & 0x3F); break;
           case 2: nes_ppu::PaletteRam[below(16)] = static_cast<uint8_t>(random() & 0x3F); break;
           case 3: nes_ppu::PpuRegisters[0] = static_cast<uint8_t>(random() & 0x3B); break;
