@@ -33,7 +33,9 @@ struct PortAccess {
 enum class ReadPath : uint8_t { Call, Status, Register, PadOne, PadTwo };
 enum class WritePath : uint8_t { Call, Scroll, VramAddress, VramData, SoundStore };
 
-struct IoPort {
+// The rows lie 256 bytes apart, a power of two, so that an access finds its
+// row with a shift instead of a multiplication.
+struct alignas(256) IoPort {
   uint8_t (*Read)(uint16_t address);
   void (*Write)(uint16_t address, uint8_t value);
   PortAccess OnRead, OnWrite;

@@ -187,6 +187,37 @@ TEST(IoDispatch, AnAddedPortAnswersUntilAMapperIsSelected) {
   EXPECT_EQ(BoardRegister, 0x42);
 }
 
+// A port added over one of the console's own, whose accesses have paths of
+// their own, takes its accesses until a mapper is selected again; then the
+// console's port answers again.
+TEST(IoDispatch, APortAddedOverAConsolePortTakesItsAccesses) {
+  fixture::InsertCartridge();
+  for (uint16_t address : {0x2002, 0x2005, 0x2006, 0x2007, 0x4011, 0x4016, 0x4017}) {
+    SCOPED_TRACE(testing::Message() << std::hex << "$" << address);
+    ASSERT_TRUE(nes::StartCartridge());
+    nes::AddIoPort(address,
+                   {[](uint16_t) -> uint8_t { return 0x5D; }, [](uint16_t, uint8_t v) { BoardRegister = v; }, {}, {}});
+    BoardRegister = 0;
+    const nes_ppu::PpuState picture = nes_ppu::State;
+    const nes::IoState registers = nes::Io;
+    CpuWrite(address, 0x42);
+    EXPECT_EQ(BoardRegister, 0x42);
+    EXPECT_EQ(CpuRead(address), 0x5D);
+    EXPECT_TRUE(nes_ppu::State == picture) << "the picture registers are left alone";
+    EXPECT_TRUE(nes::Io == registers) << "the register bytes are left alone";
+    ASSERT_TRUE(nes::StartCartridge());
+    BoardRegister = 0;
+    CpuWrite(address, 0x17);
+    EXPECT_EQ(BoardRegister, 0) << "the console's port is back";
+  }
+  // The console's own paths are back too: the scroll and the level register.
+  nes_ppu::ScrollToggle = 0;
+  CpuWrite(0x2005, 0x21);
+  EXPECT_EQ(nes_ppu::PendingScrollX, 0x21);
+  CpuWrite(0x4011, 0x33);
+  EXPECT_EQ(CpuRead(0x4011), 0x33);
+}
+
 // A port added after a mapper is selected again takes the first free row:
 // the address that had that row before answers as nothing, not as the new
 // port.
