@@ -467,32 +467,34 @@ void DrawSprites(const SpriteLook& look, int first, int end) {
     const int address = height == 16 ? 0x1000 * (tile & 1) + 32 * (tile >> 1) : 16 * tile + patternBase;
     // The block (tile or tile pair) never straddles a 1 KB window.
     const uint8_t* pattern = &look.Windows[address >> 10][address];
-    int offset = 0;
-    int step = 1;
-    if (attributes & 0x80) {
-      step = -1;
-      offset = height == 16 ? 23 : 7;
-    }
+    const bool flipped = (attributes & 0x80) != 0;
     const int r0 = std::max(0, first - y);
-    offset += r0 * step;
-    if (r0 > 8) offset += 8 * step;
     // Rows end at the band's last line and at the frame's last line.
     const int rowsEnd = std::min({height, end - y + 1, LastLine + 1 - y});
 
     const Colours8& colours = palettes[attributes & 3];  // colour 0 is masked out below
     const auto& masks = (attributes & 0x40) ? MirroredMasks : Masks;
-    for (int r = r0; r < rowsEnd; ++r) {
-      if (r == 8) offset += 8 * step;
-      const uint8_t low = pattern[offset];
-      const uint8_t high = pattern[offset + 8];
-      offset += step;
-      if ((low | high) == 0) continue;
-      const uint64_t lowMask = Load8(masks[low].data());
-      const uint64_t highMask = Load8(masks[high].data());
-      const uint64_t opaque = lowMask | highMask;
-      uint8_t* dst = LineTable[y + r] + x;
-      Store8(dst, (Load8(dst) & ~opaque) | (colours.Pick(lowMask, highMask) & opaque));
-    }
+    // Rows from..to - 1, which lie in one tile of the block: each row's
+    // pattern bytes are one step from the last row's.
+    auto rows = [&](int from, int to) {
+      if (from >= to) return;
+      const int source = flipped ? height - 1 - from : from;  // the block's row drawn on row `from`
+      const uint8_t* bytes = pattern + source + (source >= 8 ? 8 : 0);
+      const int step = flipped ? -1 : 1;
+      uint8_t* const* line = LineTable + y + from;
+      for (int r = from; r < to; ++r, bytes += step, ++line) {
+        const uint8_t low = bytes[0];
+        const uint8_t high = bytes[8];
+        if ((low | high) == 0) continue;
+        const uint64_t lowMask = Load8(masks[low].data());
+        const uint64_t highMask = Load8(masks[high].data());
+        const uint64_t opaque = lowMask | highMask;
+        uint8_t* dst = *line + x;
+        Store8(dst, (Load8(dst) & ~opaque) | (colours.Pick(lowMask, highMask) & opaque));
+      }
+    };
+    rows(r0, std::min(rowsEnd, 8));
+    rows(std::max(r0, 8), rowsEnd);
   }
 }
 
