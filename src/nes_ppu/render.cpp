@@ -248,7 +248,7 @@ constexpr std::array<uint32_t, 256> Spread = MakeSpread();
 // Brings the tiles `needed` (bit n: tile n of the pair's row, 32-63 in the
 // right table) of the row's picture up to date.
 void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t lookId, uint64_t needed,
-                const uint8_t* const patterns[4], const uint32_t colours[4]) {
+                const uint8_t* const patterns[4]) {
   if (picture.LookId != lookId) {
     picture.LookId = lookId;
     picture.Drawn = 0;
@@ -278,6 +278,8 @@ void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t
   uint8_t rowAttributes[16];
   std::memcpy(rowNames, picture.Names, sizeof rowNames);
   std::memcpy(rowAttributes, picture.Attributes, sizeof rowAttributes);
+  uint32_t colours[4];  // the background palettes, as the look has them
+  for (unsigned p = 0; p < 4; ++p) colours[p] = Load4(PaletteRam + 4 * p);
   const unsigned attributeShift = 2 * (row & 2);
   for (; missing != 0; missing &= missing - 1) {
     const unsigned n = static_cast<unsigned>(std::countr_zero(missing));
@@ -357,15 +359,9 @@ void DrawBackground(int first, int end, bool drawnAgain) {
 
   // What every tile of the band shares: the four palettes and the pattern
   // table's four 1 KB windows.
-  uint32_t colours[4];
-  for (unsigned p = 0; p < 4; ++p) colours[p] = Load4(PaletteRam + 4 * p);
   const unsigned patternBase = (control & ControlBackgroundPatterns) ? 0x1000 : 0;
   Look look;
-  const uint8_t* patterns[4];
-  for (unsigned w = 0; w < 4; ++w) {
-    patterns[w] = nes::ChrWindows[(patternBase >> 10) + w] + patternBase;
-    look.Patterns[w] = patterns[w];
-  }
+  for (unsigned w = 0; w < 4; ++w) look.Patterns[w] = nes::ChrWindows[(patternBase >> 10) + w] + patternBase;
   std::memcpy(look.Palettes, PaletteRam, 16);
   look.Version = PatternVersion;
   const uint64_t lookId = LookOf(look);
@@ -391,7 +387,7 @@ void DrawBackground(int first, int end, bool drawnAgain) {
     const unsigned start = 32 * ((table >> 10) & 1) + firstColumn;
     const uint64_t needed = std::rotl((uint64_t{1} << 33) - 1, static_cast<int>(start));
     RowPicture& picture = Rows[pair][row];
-    RefreshRow(picture, vram + 0x2000 + 0x800 * pair, row, lookId, needed, patterns, colours);
+    RefreshRow(picture, vram + 0x2000 + 0x800 * pair, row, lookId, needed, look.Patterns);
 
     const int visible = std::min(lines, LastLine + 1 - line);
     const unsigned from = 8 * start;
