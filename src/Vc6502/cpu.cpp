@@ -252,10 +252,14 @@ HOT void Store(LoopRegisters& cpu, uint16_t address, uint8_t value) {
       return;
     }
     case 3: nes::SaveRam[address & 0x1FFF] = value; return;
-    default:
-      nes_mmc::MapperWrite(address, value);
+    default: {
+      // A board without registers (NROM, most often) ignores the write.
+      const nes_mmc::WriteHandler write = nes_mmc::MapperWrite;
+      if (write == nes_mmc::IgnoreWrite) return;
+      write(address, value);
       WindowsMayHaveMoved(cpu);
       return;
+    }
   }
 }
 
