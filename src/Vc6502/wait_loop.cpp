@@ -471,12 +471,7 @@ WaitLoopPacer::Decision WaitLoopPacer::Elsewhere(uint64_t key) {
     --Delay;
     return {};
   }
-  uint64_t& seen = Seen[(key * 0x9E3779B97F4A7C15ull) >> 58];
-  if (seen != key) {
-    if (seen != (key | Failed)) seen = key;
-    return {};
-  }
-  return {Decision::RecordSeen, 0, &seen};
+  return SeenBefore(key);
 }
 
 bool WaitLoopPacer::Carry(CpuRegisters& cpu, const Decision& decision) {

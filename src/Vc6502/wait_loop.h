@@ -203,15 +203,17 @@ struct WaitLoopPacer {
     if (kept.Length > 0 && kept.State[kept.Expected] == key && InputsAsRecorded(kept, kept.Expected)) {
       return {Decision::Replay, kept.Expected};
     }
-    // What Elsewhere does while the delay after a miss lasts and the
-    // program is away from the kept loop.
+    // What Elsewhere does when the program is away from the kept loop: a
+    // trial from registers seen at an earlier slice start once the delay
+    // after a miss has passed.
     const uint16_t pc = PackedPc(key);
-    if (Delay > 0 && !(kept.Length > 0 && pc >= kept.LowPc && pc <= kept.HighPc)) {
-      ++Starts;
+    if (kept.Length > 0 && pc >= kept.LowPc && pc <= kept.HighPc) return Elsewhere(key);
+    ++Starts;
+    if (Delay > 0) {
       --Delay;
       return {};
     }
-    return Elsewhere(key);
+    return SeenBefore(key);
   }
   // Carries a decision out on the machine: true when the slice is finished.
   bool Carry(CpuRegisters& cpu, const Decision& decision);
@@ -238,6 +240,15 @@ struct WaitLoopPacer {
   bool SelfJumped = false;  // the last slice SliceStart finished was a jump to itself
 
   Decision Elsewhere(uint64_t key);
+  // A trial when the registers are those of a recent slice start.
+  Decision SeenBefore(uint64_t key) {
+    uint64_t& seen = Seen[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    if (seen != key) {
+      if (seen != (key | Failed)) seen = key;
+      return {};
+    }
+    return {Decision::RecordSeen, 0, &seen};
+  }
   // Records a loop from the registers unless a trial from them failed not
   // long ago; true when it did, and then the slice is finished.
   bool Record(CpuRegisters& cpu, uint64_t key);
