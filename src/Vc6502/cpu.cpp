@@ -193,6 +193,21 @@ HOT void Branch(LoopRegisters& cpu, bool taken) {
   }
 }
 
+// A branch taken, with its cost (three cycles): the offset's byte is at
+// Next. Where the fuel left no longer fits in the bytes from the target to
+// LastFit (a branch off the page, or forward near its end), Fuel goes
+// below 0, so that the run loop settles it; Fuel + Reserve goes down by the
+// cost alone. (One test for both: an offset off the page, as an unsigned
+// word, and a fuel below 0 are both far above LastFit.)
+HOT void TakeBranch(LoopRegisters& cpu) {
+  cpu.Next = cpu.Next + static_cast<int8_t>(*cpu.Next) + 1;
+  cpu.Fuel -= 3;
+  if (uint64_t{Offset(cpu)} + static_cast<uint32_t>(cpu.Fuel) > LastFit) {
+    cpu.Reserve += cpu.Fuel + 1;
+    cpu.Fuel = -1;
+  }
+}
+
 HOT void SetNZ(LoopRegisters& cpu, uint8_t r) { cpu.NZ = r; }
 HOT bool Zero(const LoopRegisters& cpu) { return (cpu.NZ & 0xFF) == 0; }
 HOT bool Negative(const LoopRegisters& cpu) { return (cpu.NZ & 0x180) != 0; }
@@ -328,6 +343,14 @@ void CpuRun(CpuRegisters& record) {
 #include "Vc6502/opcodes.inc"
 #undef OP
   handlers[0x4C] = &&JumpAbsolute;
+  handlers[0x10] = &&BranchIfPlus;
+  handlers[0x30] = &&BranchIfMinus;
+  handlers[0x50] = &&BranchIfOverflowClear;
+  handlers[0x70] = &&BranchIfOverflowSet;
+  handlers[0x90] = &&BranchIfCarryClear;
+  handlers[0xB0] = &&BranchIfCarrySet;
+  handlers[0xD0] = &&BranchIfNotEqual;
+  handlers[0xF0] = &&BranchIfEqual;
   handlers[0x00] = &&Break;
   ++RunDepth;
   LoopRegisters cpu = Enter(record);
@@ -367,6 +390,26 @@ void CpuRun(CpuRegisters& record) {
   NO_OPERATION(7)
   NO_OPERATION(8)
 #undef NO_OPERATION
+
+  // The branches, each with a dispatch of its own for either way.
+#define BRANCH(name, condition) \
+  name:                         \
+  if (!(condition)) {           \
+    ++cpu.Next;                 \
+    cpu.Fuel -= 2;              \
+    NEXT();                     \
+  }                             \
+  TakeBranch(cpu);              \
+  NEXT();
+  BRANCH(BranchIfPlus, !Negative(cpu))
+  BRANCH(BranchIfMinus, Negative(cpu))
+  BRANCH(BranchIfOverflowClear, !(cpu.P & FlagV))
+  BRANCH(BranchIfOverflowSet, cpu.P & FlagV)
+  BRANCH(BranchIfCarryClear, !Carry(cpu))
+  BRANCH(BranchIfCarrySet, Carry(cpu))
+  BRANCH(BranchIfNotEqual, !Zero(cpu))
+  BRANCH(BranchIfEqual, Zero(cpu))
+#undef BRANCH
 
   // JMP absolute. A jump to itself is the usual way to wait for the next
   // interrupt: nothing changes but the budget, which the repeated jump
