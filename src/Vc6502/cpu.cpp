@@ -278,6 +278,17 @@ HOT void Store(LoopRegisters& cpu, uint16_t address, uint8_t value) {
   }
 }
 
+// Zero page and the stack page are work RAM, whose fetch page never moves:
+// the pointers of (zp,X) and (zp),Y and the bytes pulled from the stack are
+// read from it at once.
+HOT uint16_t ZeroPagePointer(uint32_t z) { return static_cast<uint16_t>(nes::WorkRam[z] | nes::WorkRam[z + 1] << 8); }
+HOT uint16_t IndX(LoopRegisters& cpu) { return ZeroPagePointer(static_cast<uint8_t>(Operand(cpu) + cpu.X)); }
+HOT uint16_t IndY(LoopRegisters& cpu) { return static_cast<uint16_t>(ZeroPagePointer(Operand(cpu)) + cpu.Y); }
+HOT uint8_t Pull(LoopRegisters& cpu) {
+  cpu.S = static_cast<uint8_t>(cpu.S + 1);
+  return nes::WorkRam[0x100 + cpu.S];
+}
+
 // BRK with the stack page's bytes at hand: the same accesses as the
 // generic one (pushes to work RAM, the vector read from the last PRG
 // window).
