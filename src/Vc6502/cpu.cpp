@@ -292,14 +292,20 @@ HOT uint8_t Pull(LoopRegisters& cpu) {
 // BRK with the stack page's bytes at hand: the same accesses as the
 // generic one (pushes to work RAM, the vector read from the last PRG
 // window).
-HOT void Brk(LoopRegisters& cpu) {
+// Its pushes, S left as it was; the status pushed.
+HOT uint8_t BreakPushes(const LoopRegisters& cpu) {
   const uint16_t next = static_cast<uint16_t>(Pc(cpu) + 1);
   uint8_t* const stack = nes::WorkRam + 0x100;
   const uint8_t s = cpu.S;
+  const uint8_t status = static_cast<uint8_t>(Status(cpu) | FlagB);
   stack[s] = static_cast<uint8_t>(next >> 8);
   stack[static_cast<uint8_t>(s - 1)] = static_cast<uint8_t>(next);
-  stack[static_cast<uint8_t>(s - 2)] = static_cast<uint8_t>(Status(cpu) | FlagB);
-  cpu.S = static_cast<uint8_t>(s - 3);
+  stack[static_cast<uint8_t>(s - 2)] = status;
+  return status;
+}
+HOT void Brk(LoopRegisters& cpu) {
+  BreakPushes(cpu);
+  cpu.S = static_cast<uint8_t>(cpu.S - 3);
   cpu.P = static_cast<uint8_t>((cpu.P | FlagI) & ~FlagD);
   const uint8_t* const vector = nes::PrgWindows[7] + 0xFFFE;
   JumpTo(cpu, static_cast<uint16_t>(vector[0] | vector[1] << 8));
@@ -446,12 +452,26 @@ JumpAbsolute : {
   // pushes the same three bytes one place further down each time and
   // changes nothing else, as long as it does not lie in the stack page:
   // those of the rest of the slice are made at once, each charged alike.
+  // One whose vector leads to an RTI (a handler that does nothing), which
+  // runs in the same slice, comes back at once: the RTI pulls the bytes the
+  // BRK pushed, so that only the pushes stay, and the status gains B.
 Break : {
   constexpr int32_t cost = CycleTable[0x00];
   const uint16_t at = static_cast<uint16_t>(Pc(cpu) - 1);
   const uint8_t* const vector = nes::PrgWindows[7] + 0xFFFE;
-  if ((vector[0] | vector[1] << 8) == at) goto BreakToItself;
-  Brk(cpu);
+  const uint16_t target = static_cast<uint16_t>(vector[0] | vector[1] << 8);
+  if (target == at) goto BreakToItself;
+  const uint8_t status = BreakPushes(cpu);
+  // (Read after the pushes, which may have overwritten it.)
+  if (Budget(cpu) > cost && nes::CpuFetch(target) == 0x40) {
+    SetStatus(cpu, status | FlagU);
+    ++cpu.Next;  // past the byte BRK skips
+    cpu.Fuel -= cost + CycleTable[0x40];
+    NEXT();
+  }
+  cpu.S = static_cast<uint8_t>(cpu.S - 3);
+  cpu.P = static_cast<uint8_t>((cpu.P | FlagI) & ~FlagD);
+  JumpTo(cpu, target);
   cpu.Fuel -= cost;
   NEXT();
 }

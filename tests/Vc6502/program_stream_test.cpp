@@ -168,6 +168,57 @@ TEST(ProgramStream, ABreakThatLeadsBackToItself) {
   }
 }
 
+// A BRK whose vector leads to an RTI, so that it comes straight back: the
+// RTI in ROM, in work RAM, and in the stack page at $01FD, where the BRK's
+// third push (the status, with S at $FF) overwrites it, so that the status
+// runs as code on into the return address and to $0200, which jumps back.
+// At 37 and 100 cycles a line slices end between the BRK and its RTI. The
+// NMI returns with I clear and D set, so that the status pushed changes.
+TEST(ProgramStream, ABreakWhoseHandlerOnlyReturns) {
+  struct Place {
+    const char* Name;
+    uint16_t At;
+  };
+  for (const int cycles : {10, 37, 100}) {
+    for (const Place& place : {Place{"Rom", 0xC500}, Place{"WorkRam", 0x0400}, Place{"StackPage", 0x01FD}}) {
+      SCOPED_TRACE(testing::Message() << place.Name << ", " << cycles << " cycles a line");
+      Cartridge cart;
+      Assembler boot(0xC200);
+      boot.Op(0xA2, 0xFF);         // LDX #$FF
+      boot.Op(0x9A);               // TXS
+      boot.Op(0xA9, 0x80);         // LDA #$80
+      boot.Op16(0x8D, 0x2000);     // STA $2000: NMI at every vertical blank
+      if (place.At < 0x8000) CopyToRam(boot, place.At, {0x40});
+      CopyToRam(boot, 0x0200, {0x4C, 0x00, 0xC4});  // JMP $C400
+      boot.Op16(0x4C, 0xC400);     // JMP to the loop
+      cart.Place(3, boot);
+      if (place.At >= 0xC000) cart.At(3, place.At) = 0x40;
+      Assembler loop(0xC400);
+      const uint16_t top = loop.Here();
+      loop.Op(0x00);               // BRK
+      loop.Op(0xEA);               // (the byte BRK skips)
+      loop.Op(0xE8);               // INX
+      loop.Op(0x18);               // CLC
+      loop.Op(0x69, 0x01);         // ADC #1
+      loop.BranchTo(0xD0, top);    // BNE top
+      loop.Op(0xE6, 0x21);         // INC $21
+      loop.Op16(0x4C, top);        // JMP top
+      cart.Place(3, loop);
+      Assembler nmi = Counting(0xC300);
+      nmi.Op(0xBA);                // TSX
+      nmi.Op16(0xBD, 0x0101);      // LDA $0101,X: the P the NMI pushed
+      nmi.Op(0x29, 0xFB);          // AND #$FB: I clear
+      nmi.Op(0x09, 0x08);          // ORA #$08: D set
+      nmi.Op16(0x9D, 0x0101);      // STA $0101,X
+      nmi.Op(0x40);                // RTI
+      cart.Place(3, nmi);
+      cart.Vectors(0xC300, 0xC200, place.At);
+      cart.CyclesPerLine = cycles;
+      EXPECT_EQ(RunBoth(cart), "");
+    }
+  }
+}
+
 // The program runs over the end of the address space, from bank 3 on into
 // work RAM at $0000, with an instruction over the seam: one that starts at
 // $FFFD (the reset vector's high byte, $C0: CPY #), at $FFFE or at $FFFF.
