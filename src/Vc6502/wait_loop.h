@@ -203,11 +203,14 @@ struct WaitLoopPacer {
     if (kept.Length > 0 && kept.State[kept.Expected] == key && InputsAsRecorded(kept, kept.Expected)) {
       return {Decision::Replay, kept.Expected};
     }
-    // What Elsewhere does when the program is away from the kept loop: a
-    // trial from registers seen at an earlier slice start once the delay
-    // after a miss has passed.
+    // What Elsewhere does when the program is away from the kept loop (no
+    // position of it has a PC in this PC's bucket, or the PC is outside its
+    // range): a trial from registers seen at an earlier slice start once
+    // the delay after a miss has passed.
     const uint16_t pc = PackedPc(key);
-    if (kept.Length > 0 && pc >= kept.LowPc && pc <= kept.HighPc) return Elsewhere(key);
+    if (kept.Length > 0 && pc >= kept.LowPc && pc <= kept.HighPc && kept.PcFirst[RecordedLoop::PcBucket(pc)] >= 0) {
+      return Elsewhere(key);
+    }
     ++Starts;
     if (Delay > 0) {
       --Delay;
