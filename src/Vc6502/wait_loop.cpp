@@ -408,6 +408,7 @@ void WaitLoopPacer::Forget() {
   SelfJump = -1;
   Trusted = false;
   std::memset(Seen, 0, sizeof Seen);
+  std::memset(SeenWhen, 0, sizeof SeenWhen);
   Starts = 0;
   std::memset(FailedKey, 0, sizeof FailedKey);
   Loops[0].Length = 0;

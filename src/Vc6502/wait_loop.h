@@ -149,8 +149,10 @@ inline void ReplaySlice(CpuRegisters& cpu, RecordedLoop& loop, int position) {
 // Otherwise a new loop is recorded: at once when the program is back in
 // the kept loop with other values (the same loop waiting for the next
 // frame), else when the registers at this slice start are those of an
-// earlier slice start (a loop brings them round again; a program busy with
-// real work seldom does) and the delay after the last miss has passed.
+// earlier slice start not long before (a loop brings them round again
+// within a few slice starts; a program busy with real work seldom does, and
+// a busy frame's work, which brings them round once a frame, is no wait)
+// and the delay after the last miss has passed.
 // Registers from which a trial found nothing are not tried again for a
 // while (FailedFor slice starts outside the kept loop, some 30 frames of
 // busy slices): a game's frame of real work brings the same registers
@@ -163,12 +165,14 @@ struct WaitLoopPacer {
   static constexpr int SeenSize = 64;
   static constexpr int FailedSize = 256;
   static constexpr uint32_t FailedFor = 8192;
+  static constexpr uint32_t SeenWithin = 128;
   static constexpr uint64_t Failed = uint64_t{1} << 40;  // in the padding byte of a packed value
   int Delay = 0;
   int Backoff = 0;
   int SelfJump = -1;     // where the JMP handler last charged a jump to itself
   bool Trusted = false;  // the last trial at a position of the kept loop found a loop
   uint64_t Seen[SeenSize] = {};  // registers at recent slice starts (with Failed after a miss)
+  uint32_t SeenWhen[SeenSize] = {};  // Starts when each was seen
   uint32_t Starts = 0;           // slice starts outside the kept loop so far
   uint64_t FailedKey[FailedSize] = {};  // registers of failed trials (with Failed, so never 0)
   uint32_t FailedAt[FailedSize] = {};   // Starts at each failure
@@ -245,9 +249,13 @@ struct WaitLoopPacer {
   Decision Elsewhere(uint64_t key);
   // A trial when the registers are those of a recent slice start.
   Decision SeenBefore(uint64_t key) {
-    uint64_t& seen = Seen[(key * 0x9E3779B97F4A7C15ull) >> 58];
-    if (seen != key) {
-      if (seen != (key | Failed)) seen = key;
+    const size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 58;
+    uint64_t& seen = Seen[slot];
+    if (seen != key || Starts - SeenWhen[slot] > SeenWithin) {
+      if (seen != (key | Failed)) {
+        seen = key;
+        SeenWhen[slot] = Starts;
+      }
       return {};
     }
     return {Decision::RecordSeen, 0, &seen};

@@ -701,6 +701,29 @@ TEST(WaitLoopPacer, FailedTrialsBackOffAndAreNotRepeated) {
   EXPECT_EQ(tried, (std::vector<int>{2, 5}));
 }
 
+// Registers that come round again only after many other slice starts (a
+// busy program's frame of work brings them round once a frame) are not
+// tried; seen again soon after that, they are.
+TEST(WaitLoopPacer, RegistersSeenLongAgoAreNotTried) {
+  auto pacer = std::make_unique<Vc6502::WaitLoopPacer>();
+  fixture::InsertCartridge();
+  fixture::Place(0x8000, {0xE6, 0x10, 0x4C, 0x00, 0x80});  // INC $10; JMP $8000
+  auto sliceAt = [&](uint16_t pc) {
+    fixture::SetCpu(pc);
+    Cpu().CycleBudget = 100;
+    return pacer->SliceStart(Cpu());
+  };
+  EXPECT_FALSE(sliceAt(0x8000));
+  // Other starts, all at one PC in the NOPs: tried once, then passed by.
+  for (uint32_t i = 0; i < Vc6502::WaitLoopPacer::SeenWithin; ++i) EXPECT_FALSE(sliceAt(0x9000));
+  const int trials = pacer->Trials;
+  EXPECT_FALSE(sliceAt(0x8000));
+  EXPECT_EQ(pacer->Trials, trials) << "tried registers last seen " << Vc6502::WaitLoopPacer::SeenWithin + 1
+                                   << " slice starts before";
+  EXPECT_FALSE(sliceAt(0x8000));
+  EXPECT_EQ(pacer->Trials, trials + 1);
+}
+
 // A start whose trial found nothing is not tried again for a while, even
 // when so many other slice starts come between that the pacer no longer
 // remembers having seen it; after FailedFor slice starts it is.
