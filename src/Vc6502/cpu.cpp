@@ -278,6 +278,32 @@ HOT void Store(LoopRegisters& cpu, uint16_t address, uint8_t value) {
   }
 }
 
+// ADC and SBC without D, worked out on host words: V is set where both
+// operands' signs differ from the result's, and SBC adds the operand's
+// complement (with the carry as the borrow's inverse), as the 6502 does.
+HOT void AddWithCarry(LoopRegisters& cpu, uint32_t m) {
+  const uint32_t a = cpu.A;
+  const uint32_t r = a + m + cpu.C;
+  cpu.P = static_cast<uint8_t>((cpu.P & ~FlagV) | (((a ^ r) & (m ^ r) & 0x80u) >> 1));
+  cpu.C = r >> 8;
+  cpu.A = static_cast<uint8_t>(r);
+  cpu.NZ = cpu.A;
+}
+HOT void Adc(LoopRegisters& cpu, uint8_t m) {
+  if (cpu.P & FlagD) [[unlikely]] {
+    AdcDecimal(cpu, m);
+    return;
+  }
+  AddWithCarry(cpu, m);
+}
+HOT void Sbc(LoopRegisters& cpu, uint8_t m) {
+  if (cpu.P & FlagD) [[unlikely]] {
+    SbcDecimal(cpu, m);
+    return;
+  }
+  AddWithCarry(cpu, m ^ 0xFFu);
+}
+
 // Zero page and the stack page are work RAM, whose fetch page never moves:
 // the pointers of (zp,X) and (zp),Y and the bytes pulled from the stack are
 // read from it at once.
