@@ -317,8 +317,8 @@ HOT uint8_t Pull(LoopRegisters& cpu) {
 
 // BRK with the stack page's bytes at hand: the same accesses as the
 // generic one (pushes to work RAM, the vector read from the last PRG
-// window).
-// Its pushes, S left as it was; the status pushed.
+// window). BreakPushes makes its pushes, S left as it was, and gives the
+// status it pushed.
 HOT uint8_t BreakPushes(const LoopRegisters& cpu) {
   const uint16_t next = static_cast<uint16_t>(Pc(cpu) + 1);
   uint8_t* const stack = nes::WorkRam + 0x100;
