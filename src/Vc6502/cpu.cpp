@@ -556,6 +556,7 @@ SliceSpent:
     nes_ppu::QuietLine();
     const int32_t budget = record.CyclesPerLine;
     Settle(cpu, budget - 1);
+    if (pacer.RunsAnyway(Pc(cpu), budget)) FETCH_AND_DISPATCH();
     const WaitLoopPacer::Decision decision = pacer.Decide(Packed(cpu), budget);
     if (decision.What == WaitLoopPacer::Decision::Run) FETCH_AND_DISPATCH();
     Leave(cpu, record);

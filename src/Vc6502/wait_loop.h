@@ -222,6 +222,22 @@ struct WaitLoopPacer {
     }
     return SeenBefore(key);
   }
+  // Whether Decide comes to Run at this PC whatever the other registers
+  // (the budget spent, or the delay after a miss lasting while the program
+  // is away from the kept loop); if so, counted as Decide counts it. The
+  // run loop asks this before it packs the registers.
+  bool RunsAnyway(uint16_t pc, int32_t budget) {
+    if (budget <= 0) return true;
+    if (Delay == 0 || pc == SelfJump) return false;
+    const RecordedLoop& kept = *Kept;
+    if (kept.Length > 0 && (PackedPc(kept.State[kept.Expected]) == pc ||
+                            (pc >= kept.LowPc && pc <= kept.HighPc && kept.PcFirst[RecordedLoop::PcBucket(pc)] >= 0))) {
+      return false;
+    }
+    ++Starts;
+    --Delay;
+    return true;
+  }
   // Carries a decision out on the machine: true when the slice is finished.
   bool Carry(CpuRegisters& cpu, const Decision& decision);
 
