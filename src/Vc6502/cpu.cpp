@@ -3,6 +3,7 @@
 #include <array>
 
 #include "nes/memory_inline.h"
+#include "nes_mmc/state.h"
 #include "nes_ppu/sequencer_inline.h"
 #include "Vc6502/state.h"
 #include "Vc6502/wait_loop.h"
