@@ -298,7 +298,7 @@ TEST_F(Front, LoadRomRunsTheChosenCartridgeFromItsFolder) {
   WhenShown<QFileDialog>([&](QFileDialog* dialog) {
     title = dialog->windowTitle().toStdString();
     filter = dialog->nameFilters().join(";").toStdString();
-    dialog->selectFile(QString::fromStdString(path));
+    ChooseFile(dialog, path);
     static_cast<QDialog*>(dialog)->accept();
   });
   FrameScript script(Frames(5));

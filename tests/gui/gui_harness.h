@@ -210,12 +210,22 @@ inline std::vector<FrameScript::Step> operator+(std::vector<FrameScript::Step> a
   return a;
 }
 
+// Chooses a file in the file dialog, as typing its name would. The
+// dialog's own selectFile leaves the name field as it is while that field
+// has the keyboard focus, which the dialog may or may not have given it by
+// the time a test acts (a loaded machine): the accept then finds a folder
+// and leaves the dialog open. The focus is taken away first.
+inline void ChooseFile(QFileDialog* dialog, const std::string& path) {
+  if (QWidget* focus = dialog->focusWidget()) focus->clearFocus();
+  dialog->selectFile(QString::fromStdString(path));
+}
+
 // Opens a cartridge through "Load Rom" and its file dialog, the steps
 // running from its first frame on; returns when the emulation stops.
 inline void OpenThroughMenu(const std::string& path, FrameScript& script) {
   (void)script;
   WhenShown<QFileDialog>([path](QFileDialog* dialog) {
-    dialog->selectFile(QString::fromStdString(path));
+    ChooseFile(dialog, path);
     static_cast<QDialog*>(dialog)->accept();
   });
   Action(front::CmdLoadRom)->trigger();

@@ -112,7 +112,7 @@ TEST_F(PlayFilesGui, TheListOfAnArchivesCartridgesChoosesOne) {
   std::string title;
   WhenShown<QFileDialog>([&](QFileDialog* dialog) {
     EXPECT_EQ(dialog->nameFilters().join(";").toStdString(), "Cartridges (*.nes *.zip *.7z *.gz *.xz)");
-    dialog->selectFile(QString::fromStdString(archive));
+    ChooseFile(dialog, archive);
     static_cast<QDialog*>(dialog)->accept();
     WhenShown<QDialog>([&](QDialog* list) {
       auto* choices = list->findChild<QListWidget*>("choices");
@@ -152,7 +152,7 @@ TEST_F(PlayFilesGui, TheListsCancelAndEscapeOpenNothingAndItsOkOpensTheChoice) {
     SCOPED_TRACE(entry.second);
     bool listed = false, stayed = false;
     WhenShown<QFileDialog>([&](QFileDialog* dialog) {
-      dialog->selectFile(QString::fromStdString(archive));
+      ChooseFile(dialog, archive);
       static_cast<QDialog*>(dialog)->accept();
       WhenShown<QDialog>([&](QDialog* list) {
         auto* choices = list->findChild<QListWidget*>("choices");

@@ -242,7 +242,7 @@ TEST_F(Play, TabHeldFastForwardsWithAtMostSixtyPicturesASecondAndNoCatchUpAfter)
   nes_ppu::RealTime = true;
   const std::string probe = Home.CopyCartridge("probe.nes", "probe.nes");
   WhenShown<QFileDialog>([probe](QFileDialog* dialog) {
-    dialog->selectFile(QString::fromStdString(probe));
+    ChooseFile(dialog, probe);
     static_cast<QDialog*>(dialog)->accept();
   });
   Action(front::CmdLoadRom)->trigger();
@@ -310,7 +310,7 @@ TEST_F(Play, LoadRomOfACartridgeThatCannotStartShowsABoxNamingTheFileAndTheReaso
   std::vector<std::string> boxes;
   for (const fs::path& file : {notes, unsupported}) {
     WhenShown<QFileDialog>([file](QFileDialog* dialog) {
-      dialog->selectFile(QString::fromStdString(file.string()));
+      ChooseFile(dialog, file.string());
       static_cast<QDialog*>(dialog)->accept();
     });
     WhenShown<QMessageBox>([&boxes](QMessageBox* box) {

@@ -158,7 +158,7 @@ TEST(Shutdown, BatteryFileIsWrittenOnExitAndOnClose) {
       FrameScript* keep = &script;
       (void)keep;
       WhenShown<QFileDialog>([rom](QFileDialog* dialog) {
-        dialog->selectFile(QString::fromStdString(rom));
+        ChooseFile(dialog, rom);
         static_cast<QDialog*>(dialog)->accept();
       });
       Action(front::CmdLoadRom)->trigger();

@@ -218,7 +218,7 @@ TEST_F(Ends, AFileTheLoaderRejects) {
              boxText = box->text().toStdString();
              box->button(QMessageBox::Ok)->click();
            });
-           dialog->selectFile(QString::fromStdString(junk));
+           ChooseFile(dialog, junk);
            static_cast<QDialog*>(dialog)->accept();
          });
          Action(front::CmdLoadRom)->trigger();
