@@ -4,11 +4,16 @@
 // start. Each program runs in a child process.
 #include <sys/wait.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "../robust/fault_folders.h"
 #include "gui_harness.h"
@@ -233,6 +238,55 @@ TEST(Shutdown, ASignalWhileABoxIsOpenEndsTheProgramOnce) {
     }
     EXPECT_EQ(IniValue(ReadText(home.SettingsFile()), "Farsk", "FrameRate"), "0") << "the settings were not written";
   }
+}
+
+// The font read of the program's start, made to go on with font look-ups
+// well past the moment the main window is shown. A pause after each one
+// lets the program's own text measuring in between, as the real read's
+// few look-ups do.
+std::atomic<bool> SlowFontReadEnded{false};
+void SlowFontRead() {
+  platform::QtBackend::ReadFonts();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    QFontMetrics(QFont(QString("No Such Face %1").arg(i))).height();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  SlowFontReadEnded = true;
+}
+// Registered after the program's start, so it runs before the toolkit's own
+// exit handlers: the end of a process that is still reading fonts is cut
+// short with code 3.
+void RefuseAnEndDuringTheFontRead() {
+  if (!SlowFontReadEnded) std::_Exit(3);
+}
+
+// However soon after its start the process ends, it does so with the pooled
+// font read over: Qt's font database is torn down by its exit handlers, and
+// a read still running in it crashed the process on its way out.
+TEST(Shutdown, AnEndRightAfterTheStartWaitsForTheFontRead) {
+  if (QCoreApplication::instance()) GTEST_SKIP() << "the font read runs in a process's first program only: run this test alone";
+  TempHome home;
+  struct Case {
+    const char* Name;
+    void (*End)();
+    int Code;
+  };
+  const Case cases[] = {
+      {"the close box", [] { MainWidget()->close(); RunMainLoop(); }, 1},
+      {"the process ending from outside the message loop", [] { std::exit(0); }, 0},
+  };
+  platform::QtBackend::FontRead = SlowFontRead;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Case* end = &c;
+    EXPECT_EQ(InChild([end] {
+                std::atexit(RefuseAnEndDuringTheFontRead);
+                end->End();
+              }, 60),
+              c.Code);
+  }
+  platform::QtBackend::FontRead = platform::QtBackend::ReadFonts;
 }
 
 }  // namespace

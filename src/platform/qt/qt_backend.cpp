@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <vector>
@@ -867,9 +868,11 @@ QtBackend::QtBackend() {
     // The machine's font list is read (and the default font's fallbacks
     // looked up) apart from the program while it goes on making its
     // windows; the first text measured waits for what is not done yet.
-    QThreadPool::globalInstance()->start([] {
-      QFontDatabase::families();
-      QFontMetrics(QGuiApplication::font()).height();
+    auto done = std::make_shared<std::promise<void>>();
+    fontRead_ = done->get_future();
+    QThreadPool::globalInstance()->start([done] {
+      FontRead();
+      done->set_value();
     });
   }
   QApplication::setWindowIcon(QIcon(QPixmap(farsk_icon)));
@@ -883,6 +886,17 @@ QtBackend::QtBackend() {
 // The application object lives as long as the process: widgets may still
 // exist when the program ends.
 QtBackend::~QtBackend() = default;
+
+void QtBackend::ReadFonts() {
+  QFontDatabase::families();
+  QFontMetrics(QGuiApplication::font()).height();
+}
+
+void (*QtBackend::FontRead)() = QtBackend::ReadFonts;
+
+void QtBackend::FinishFontRead() {
+  if (fontRead_.valid()) fontRead_.get();
+}
 
 void QtBackend::WatchEndSignals() {
   const int fd = EndSignalFd();
@@ -1032,6 +1046,11 @@ void QtBackend::WindowChanged(Window& window) {
     if (!window.Visible) {
       n->Widget->hide();
     } else {
+      // A shown window ends the program's start: from now on the process
+      // may end at any time (the close box, "Exit", the toolkit losing its
+      // display), and its end tears down Qt's font database, which the
+      // pooled font read must no longer be using.
+      FinishFontRead();
       if (auto* top = dynamic_cast<TopWindow*>(n->Widget)) {
         top->ShowAsAsked();
       } else {

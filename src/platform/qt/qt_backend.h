@@ -2,6 +2,7 @@
 // messages; Qt runs only inside the program's pumps and modal loops
 // (ProcessEvents, WaitEvents, ModalIdle).
 #pragma once
+#include <future>
 #include <string>
 
 #include "platform/window.h"
@@ -49,6 +50,15 @@ class QtBackend : public Backend {
   // The window a widget stands for, or nullptr.
   static Window* WindowOf(const QWidget* widget);
 
+  // What the pooled thread reads at the start: the machine's font list and
+  // the default font (ReadFonts). A test may put work of its own in its
+  // place before the first backend is made.
+  static void ReadFonts();
+  static void (*FontRead)();
+  // Waits until the pooled font read has ended (at once when it has, or
+  // when this backend started none).
+  void FinishFontRead();
+
   // Presents so far (each converts the picture once).
   unsigned long Presents = 0;
   // Whether the X server sends a held key as repeated presses alone (no
@@ -61,6 +71,7 @@ class QtBackend : public Backend {
   void WatchEndSignals();
 
   QApplication* app_ = nullptr;
+  std::future<void> fontRead_;  // the pooled font read this backend started
   QTimer* wake_ = nullptr;
   QSocketNotifier* endSignals_ = nullptr;
   int watchedFd_ = -1;
