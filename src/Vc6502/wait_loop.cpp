@@ -410,7 +410,6 @@ void WaitLoopPacer::Forget() {
   std::memset(Seen, 0, sizeof Seen);
   std::memset(SeenWhen, 0, sizeof SeenWhen);
   Starts = 0;
-  Unseen = 0;
   std::memset(FailedKey, 0, sizeof FailedKey);
   Loops[0].Length = 0;
   Loops[1].Length = 0;
@@ -492,7 +491,6 @@ bool WaitLoopPacer::Carry(CpuRegisters& cpu, const Decision& decision) {
       Trusted = false;
       return false;
     case Decision::RecordSeen: {
-      Unseen = 0;
       const uint64_t key = PackRegisters(cpu);
       if (Record(cpu, key)) {
         Backoff = 0;

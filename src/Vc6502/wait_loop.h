@@ -160,10 +160,6 @@ inline void ReplaySlice(CpuRegisters& cpu, RecordedLoop& loop, int position) {
 // read an I/O port and then came to an access it cannot make on trial: it
 // most likely found the flag it waits for (the picture status) already up
 // and went on, and at the same registers next frame it waits again.
-// A program that has brought no registers round again for BusyAfter
-// slice starts looked at (those of a failed trial count as new) is busy:
-// from then on it is looked at only at every (BusyDelay + 1)th slice start
-// away from the kept loop, until registers come round again.
 struct WaitLoopPacer {
   static constexpr int MaxDelay = 63;
   static constexpr int SeenSize = 64;
@@ -171,8 +167,6 @@ struct WaitLoopPacer {
   static constexpr uint32_t FailedFor = 8192;
   static constexpr uint32_t SeenWithin = 128;
   static constexpr uint64_t Failed = uint64_t{1} << 40;  // in the padding byte of a packed value
-  static constexpr int BusyAfter = 32;
-  static constexpr int BusyDelay = 7;
   int Delay = 0;
   int Backoff = 0;
   int SelfJump = -1;     // where the JMP handler last charged a jump to itself
@@ -180,7 +174,6 @@ struct WaitLoopPacer {
   uint64_t Seen[SeenSize] = {};  // registers at recent slice starts (with Failed after a miss)
   uint32_t SeenWhen[SeenSize] = {};  // Starts when each was seen
   uint32_t Starts = 0;           // slice starts outside the kept loop so far
-  int Unseen = 0;                // starts looked at since registers were last seen again
   uint64_t FailedKey[FailedSize] = {};  // registers of failed trials (with Failed, so never 0)
   uint32_t FailedAt[FailedSize] = {};   // Starts at each failure
   RecordedLoop Loops[2];
@@ -279,7 +272,6 @@ struct WaitLoopPacer {
         seen = key;
         SeenWhen[slot] = Starts;
       }
-      if (++Unseen >= BusyAfter) Delay = BusyDelay;
       return {};
     }
     return {Decision::RecordSeen, 0, &seen};

@@ -626,14 +626,6 @@ TEST(WaitLoopBanks, ABankSwitchedByTheHandlerIsNotReplayedFromTheOtherBank) {
   ExpectSameFrames(s);
 }
 
-// The pacer as it is while registers come round again, looking at every
-// slice start: so many starts without a repeat leave it looking at every
-// few only, which the tests of what it tries at a start then set aside.
-void NotBusy(Vc6502::WaitLoopPacer& pacer) {
-  pacer.Unseen = 0;
-  pacer.Delay = 0;
-}
-
 // The pacer records a loop where the registers at a slice start repeat
 // those of an earlier one, replays it at every slice start while the
 // machine stays in it, records it again at once where the program comes
@@ -724,7 +716,6 @@ TEST(WaitLoopPacer, RegistersSeenLongAgoAreNotTried) {
   EXPECT_FALSE(sliceAt(0x8000));
   // Other starts, all at one PC in the NOPs: tried once, then passed by.
   for (uint32_t i = 0; i < Vc6502::WaitLoopPacer::SeenWithin; ++i) EXPECT_FALSE(sliceAt(0x9000));
-  NotBusy(*pacer);
   const int trials = pacer->Trials;
   EXPECT_FALSE(sliceAt(0x8000));
   EXPECT_EQ(pacer->Trials, trials) << "tried registers last seen " << Vc6502::WaitLoopPacer::SeenWithin + 1
@@ -760,59 +751,9 @@ TEST(WaitLoopPacer, AFailedStartIsNotTriedAgainForAWhile) {
   }
   EXPECT_EQ(pacer->Trials, 1) << "tried again within " << since << " slice starts";
   others(static_cast<int>(Vc6502::WaitLoopPacer::FailedFor));
-  NotBusy(*pacer);
   EXPECT_FALSE(sliceAt(0x8000));
   EXPECT_FALSE(sliceAt(0x8000));
   EXPECT_EQ(pacer->Trials, 2) << "not tried again after " << Vc6502::WaitLoopPacer::FailedFor << " slice starts";
-}
-
-// A program that brings no registers round again for a while is busy: the
-// pacer then looks only at every (BusyDelay + 1)th slice start away from
-// the kept loop, so that a wait it comes to is recorded at the second
-// start looked at, not at its second slice start. Registers seen again
-// end that.
-TEST(WaitLoopPacer, ABusyProgramIsLookedAtOnlyAtEveryFewSliceStarts) {
-  constexpr int busyAfter = Vc6502::WaitLoopPacer::BusyAfter;
-  constexpr int every = Vc6502::WaitLoopPacer::BusyDelay + 1;
-  struct Step {
-    int Others;       // new registers at as many slice starts before the wait
-    int RecordedAt;   // the wait's slice start (from 1) that is recorded and replayed
-  };
-  for (const Step step : {Step{busyAfter - 2, 2}, Step{busyAfter - 1, every + 1}, Step{busyAfter, 2 * every},
-                          Step{4 * busyAfter, 2 * every}}) {
-    auto pacer = std::make_unique<Vc6502::WaitLoopPacer>();
-    Prepare(Case("CmpZpBeq"), 100);  // waiting while A = $13
-    const Vc6502::CpuRegisters wait = Cpu();
-    for (int i = 0; i < step.Others; ++i) {
-      Cpu() = wait;
-      Cpu().PC = static_cast<uint16_t>(0x9000 + i);  // a PC of its own each, in the NOPs
-      Cpu().CycleBudget = 100;
-      EXPECT_FALSE(pacer->SliceStart(Cpu()));
-    }
-    int recordedAt = 0;
-    for (int start = 1; start <= 4 * every && recordedAt == 0; ++start) {
-      Cpu() = wait;
-      Cpu().CycleBudget = 100;
-      if (pacer->SliceStart(Cpu())) recordedAt = start;
-    }
-    EXPECT_EQ(recordedAt, step.RecordedAt) << "after " << step.Others << " new registers";
-    EXPECT_EQ(pacer->Trials, 1);
-    // Registers seen again: no longer busy. The same wait in another place,
-    // after a few new registers, is recorded at its second slice start.
-    fixture::Place(0x8100, {0xC5, 0x13, 0xF0, 0xFC});
-    for (int i = 0; i < busyAfter - 2; ++i) {
-      Cpu() = wait;
-      Cpu().PC = static_cast<uint16_t>(0x9000 + i);
-      Cpu().CycleBudget = 100;
-      EXPECT_FALSE(pacer->SliceStart(Cpu()));
-    }
-    for (const bool recorded : {false, true}) {
-      Cpu() = wait;
-      Cpu().PC = 0x8100;
-      Cpu().CycleBudget = 100;
-      EXPECT_EQ(pacer->SliceStart(Cpu()), recorded) << "after " << step.Others << " new registers";
-    }
-  }
 }
 
 // A wait for the vertical blank whose trial found the flag already up: the
