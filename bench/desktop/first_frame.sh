@@ -5,7 +5,9 @@
 # times, with the median; then the same without any sound server (the
 # sound is off), and the peak resident size of both. The program is
 # build/bench/farsk-first-frame (bench/desktop/first_frame.cpp), which
-# starts the front end as `farsk ROM` does and times the first present.
+# starts the front end as `farsk ROM` does and times the first present;
+# then a bare Qt window with a menu (build/bench/farsk-qt-floor), the
+# floor under them on this machine.
 # Usage: bench/desktop/first_frame.sh [BUILD] [ROM] [RUNS]
 # FARSK_SOUNDFONT_ROOT (a folder standing for "/" where the SoundFont is
 # looked for) times another SoundFont than the machine's.
@@ -29,8 +31,8 @@ start_xvfb "$work" || { echo "Xvfb did not start"; exit 1; }
 pids+=($xvfb_pid)
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-series() {  # LABEL PULSE_SERVER
-  local i out
+series() {  # LABEL PULSE_SERVER [PROGRAM]
+  local i out program=${3:-$program}
   : >"$work/times"
   for ((i = 0; i < runs; i++)); do
     mkdir -p "$work/home/config"
@@ -49,3 +51,5 @@ series() {  # LABEL PULSE_SERVER
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/'); $(basename "$rom")"
 series "sound on (PulseAudio):" "unix:$work/native"
 series "no sound server:" "unix:$work/nothing"
+# The floor under both: a bare Qt window with a menu bar and one paint.
+[ -x "$build/bench/farsk-qt-floor" ] && series "bare Qt window:" "unix:$work/nothing" "$build/bench/farsk-qt-floor"
