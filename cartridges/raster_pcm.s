@@ -1,8 +1,9 @@
 ; A workload: a raster effect with sampled sound. The program never waits:
 ; each pass of its main loop takes 114 cycles, as long as a line of the
 ; console's picture, and sets the horizontal scroll for the next line from
-; a wave table (two $2005 writes, after a $2002 read that brings the write
-; toggle back to the first write) and sends six samples to the sound
+; a wave table (two $2005 writes, X then Y, so that the scroll toggle
+; stays in step; the $2002 read before them, which a console program makes
+; to reset its write latch, leaves the toggle alone) and sends six samples to the sound
 ; channel's level register $4011. Since the emulator's lines are 100
 ; cycles, nearly every line has a scroll change of its own; that makes
 ; about 1,700 I/O writes a frame, and 210 reads.
