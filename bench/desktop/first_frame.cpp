@@ -11,7 +11,6 @@
 // Usage: farsk-first-frame ROM
 // Prints when the sound's first open returned and "first frame after N
 // ms" with the peak resident size, then ends. Needs a display.
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,17 +33,9 @@
 #include "snd/state.h"
 #endif
 
+#include "launch_clock.h"
+
 namespace {
-
-uint64_t NowNs() {
-  timespec t;
-  clock_gettime(CLOCK_REALTIME, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
-
-uint64_t Launched = 0;
-
-double SinceLaunchMs() { return static_cast<double>(NowNs() - Launched) / 1e6; }
 
 long PeakResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -61,7 +52,7 @@ class TimedBackend : public platform::QtBackend {
   void Present(platform::Window& window, const platform::FastDib& dib, int x, int y) override {
     platform::QtBackend::Present(window, dib, x, y);
     ProcessEvents();  // the frame painted
-    std::printf("first frame after %.1f ms, peak resident %ld kB\n", SinceLaunchMs(), PeakResidentKb());
+    std::printf("first frame after %.1f ms, peak resident %ld kB\n", bench::SinceLaunchMs(), PeakResidentKb());
     std::fflush(stdout);
     std::_Exit(0);
   }
@@ -76,7 +67,7 @@ class TimedSink : public platform::FluidSynthSink {
     opened_ = true;
     const bool ok = platform::FluidSynthSink::Open();
     if (first) {
-      std::printf("sound opened (%s) after %.1f ms\n", ok ? "on" : "off", SinceLaunchMs());
+      std::printf("sound opened (%s) after %.1f ms\n", ok ? "on" : "off", bench::SinceLaunchMs());
       std::fflush(stdout);
     }
     return ok;
@@ -90,8 +81,7 @@ class TimedSink : public platform::FluidSynthSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* launched = std::getenv("FARSK_LAUNCHED_NS");
-  Launched = launched ? std::strtoull(launched, nullptr, 10) : NowNs();
+  bench::NoteLaunch();
   if (argc < 2) {
     std::fprintf(stderr, "usage: farsk-first-frame ROM\n");
     return 2;

@@ -7,7 +7,6 @@
 //
 // Usage: farsk-qt-floor
 // Prints "first frame after N ms", then ends. Needs a display.
-#include <time.h>
 
 #include <QApplication>
 #include <QImage>
@@ -18,15 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "launch_clock.h"
+
 namespace {
-
-uint64_t NowNs() {
-  timespec t;
-  clock_gettime(CLOCK_REALTIME, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
-
-uint64_t Launched = 0;
 
 class Picture : public QWidget {
  protected:
@@ -34,7 +27,7 @@ class Picture : public QWidget {
     QImage frame(256, 240, QImage::Format_RGB32);
     frame.fill(Qt::darkBlue);
     QPainter(this).drawImage(rect(), frame);
-    std::printf("first frame after %.1f ms\n", static_cast<double>(NowNs() - Launched) / 1e6);
+    std::printf("first frame after %.1f ms\n", bench::SinceLaunchMs());
     std::fflush(stdout);
     std::_Exit(0);
   }
@@ -43,8 +36,7 @@ class Picture : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* launched = std::getenv("FARSK_LAUNCHED_NS");
-  Launched = launched ? std::strtoull(launched, nullptr, 10) : NowNs();
+  bench::NoteLaunch();
   QApplication app(argc, argv);
   QMainWindow window;
   window.menuBar()->addMenu("File")->addAction("Open");
