@@ -239,34 +239,28 @@ HOT void SetBitFlags(LoopRegisters& cpu, uint8_t m) {
 }
 
 HOT uint8_t Load(LoopRegisters& cpu, uint16_t address) {
-  switch (address >> 13) {
-    case 0: return nes::WorkRam[address & 0x07FF];
-    case 1:
-    case 2: {
-      // A port without a path of its own may be a board's, which could
-      // switch banks.
-      const nes::IoPort& port = nes::PortAt(address);
-      uint8_t value;
-      if (nes::ReadByPath(port, address, value)) return value;
-      value = port.Read(address);
-      WindowsMayHaveMoved(cpu);
-      return value;
-    }
-    case 3: return nes::SaveRam[address & 0x1FFF];
-    default: return nes::PrgWindows[address >> 13][address];
-  }
+  // The PRG windows and work RAM, where nearly every data read goes,
+  // before the ports.
+  if (address >= 0x8000) return nes::PrgWindows[address >> 13][address];
+  if (address < 0x2000) return nes::WorkRam[address & 0x07FF];
+  if (address >= 0x6000) return nes::SaveRam[address & 0x1FFF];
+  // A port without a path of its own may be a board's, which could switch
+  // banks.
+  uint8_t value;
+  if (nes::ReadByPath(nes::PathsAt(address).Reads, address, value)) return value;
+  value = nes::PortAt(address).Read(address);
+  WindowsMayHaveMoved(cpu);
+  return value;
 }
 HOT void Store(LoopRegisters& cpu, uint16_t address, uint8_t value) {
   switch (address >> 13) {
     case 0: nes::WorkRam[address & 0x07FF] = value; return;
     case 1:
-    case 2: {
-      const nes::IoPort& port = nes::PortAt(address);
-      if (nes::WriteByPath(port, address, value)) return;
-      port.Write(address, value);
+    case 2:
+      if (nes::WriteByPath(nes::PathsAt(address).Writes, address, value)) return;
+      nes::PortAt(address).Write(address, value);
       WindowsMayHaveMoved(cpu);
       return;
-    }
     case 3: nes::SaveRam[address & 0x1FFF] = value; return;
     default: {
       // A board without registers (NROM, most often) ignores the write.
@@ -451,6 +445,7 @@ void CpuRun(CpuRegisters& record) {
   BRANCH(BranchIfOverflowSet, cpu.P & FlagV)
   BRANCH(BranchIfCarryClear, !Carry(cpu))
   BRANCH(BranchIfCarrySet, Carry(cpu))
+
   BRANCH(BranchIfNotEqual, !Zero(cpu))
   BRANCH(BranchIfEqual, Zero(cpu))
 #undef BRANCH

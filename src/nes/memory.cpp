@@ -138,12 +138,21 @@ constexpr std::array<uint8_t, IoAddresses> ConsolePortMap() {
   return rows;
 }
 
+constexpr std::array<IoPaths, IoAddresses> ConsolePathMap() {
+  const std::array<IoPort, MostIoPorts> ports = ConsolePorts();
+  const std::array<uint8_t, IoAddresses> rows = ConsolePortMap();
+  std::array<IoPaths, IoAddresses> paths{};
+  for (int i = 0; i < IoAddresses; ++i) paths[i] = {ports[rows[i]].Reads, ports[rows[i]].Writes};
+  return paths;
+}
+
 int AddedPorts = 0;
 
 }  // namespace
 
 constinit std::array<IoPort, MostIoPorts> IoPorts = ConsolePorts();
 constinit std::array<uint8_t, IoAddresses> IoPortOf = ConsolePortMap();
+constinit std::array<IoPaths, IoAddresses> IoPathsOf = ConsolePathMap();
 
 void AddIoPort(uint16_t address, const IoPort& port) {
   uint8_t& row = IoPortOf[(address - IoFirst) & (IoAddresses - 1)];
@@ -152,11 +161,14 @@ void AddIoPort(uint16_t address, const IoPort& port) {
     row = static_cast<uint8_t>(ConsoleRows + AddedPorts++);
   }
   IoPorts[row] = port;
+  for (int i = 0; i < IoAddresses; ++i)
+    if (IoPortOf[i] == row) IoPathsOf[i] = {port.Reads, port.Writes};
 }
 
 void ResetIoPorts() {
   IoPorts = ConsolePorts();
   IoPortOf = ConsolePortMap();
+  IoPathsOf = ConsolePathMap();
   AddedPorts = 0;
 }
 

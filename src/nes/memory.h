@@ -49,8 +49,19 @@ constexpr int IoAddresses = 0x4000;  // $2000-$5FFF
 extern std::array<IoPort, MostIoPorts> IoPorts;
 extern std::array<uint8_t, IoAddresses> IoPortOf;  // the row of each address, from $2000
 
+// The paths of each address's row, from $2000, kept in step with the rows,
+// so that an access with a path of its own needs one table read.
+struct IoPaths {
+  ReadPath Reads = ReadPath::Call;
+  WritePath Writes = WritePath::Call;
+};
+extern std::array<IoPaths, IoAddresses> IoPathsOf;
+
 __attribute__((always_inline)) inline const IoPort& PortAt(uint16_t address) {
   return IoPorts[IoPortOf[(address - IoFirst) & (IoAddresses - 1)]];
+}
+__attribute__((always_inline)) inline IoPaths PathsAt(uint16_t address) {
+  return IoPathsOf[(address - IoFirst) & (IoAddresses - 1)];
 }
 
 // Gives `address` ($2000-$5FFF) a port of its own (a board's register,

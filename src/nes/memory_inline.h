@@ -17,10 +17,10 @@
 
 namespace nes {
 
-// An access through the port's path of its own; false (and nothing done)
+// An access through the port's path of its own (PathsAt); false (and nothing done)
 // when it has none and the access goes through its Read or Write.
-__attribute__((always_inline)) inline bool ReadByPath(const IoPort& port, uint16_t address, uint8_t& value) {
-  switch (port.Reads) {
+__attribute__((always_inline)) inline bool ReadByPath(ReadPath path, uint16_t address, uint8_t& value) {
+  switch (path) {
     case ReadPath::Status: value = nes_ppu::ReadStatus(); return true;
     case ReadPath::Register: value = IoRegister(address); return true;
     case ReadPath::PadOne: value = input::ReadPad(0); return true;
@@ -29,8 +29,8 @@ __attribute__((always_inline)) inline bool ReadByPath(const IoPort& port, uint16
   }
   return false;
 }
-__attribute__((always_inline)) inline bool WriteByPath(const IoPort& port, uint16_t address, uint8_t value) {
-  switch (port.Writes) {
+__attribute__((always_inline)) inline bool WriteByPath(WritePath path, uint16_t address, uint8_t value) {
+  switch (path) {
     case WritePath::Scroll: nes_ppu::WriteScroll(value); return true;
     case WritePath::VramAddress: nes_ppu::WriteAddress(value); return true;
     case WritePath::VramData: nes_ppu::WriteData(value); return true;
@@ -41,14 +41,12 @@ __attribute__((always_inline)) inline bool WriteByPath(const IoPort& port, uint1
 }
 
 __attribute__((always_inline)) inline uint8_t IoRead(uint16_t address) {
-  const IoPort& port = PortAt(address);
   uint8_t value;
-  if (ReadByPath(port, address, value)) return value;
-  return port.Read(address);
+  if (ReadByPath(PathsAt(address).Reads, address, value)) return value;
+  return PortAt(address).Read(address);
 }
 __attribute__((always_inline)) inline void IoWrite(uint16_t address, uint8_t value) {
-  const IoPort& port = PortAt(address);
-  if (!WriteByPath(port, address, value)) port.Write(address, value);
+  if (!WriteByPath(PathsAt(address).Writes, address, value)) PortAt(address).Write(address, value);
 }
 
 // The inline CpuRead and CpuWrite, which the out-of-line ones of
