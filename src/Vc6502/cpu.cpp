@@ -114,9 +114,10 @@ namespace {
 // the page's. A jump, and a branch that goes forward or off the page,
 // settles Fuel again.
 struct LoopRegisters {
-  uint8_t A, P, X, Y, S;  // P: every bit but N, Z and C, which NZ and C hold
+  uint8_t A, P, X, Y, S;  // P: every bit but N, V, Z and C, which NZ, V and C hold
   uint32_t NZ;
   uint32_t C;
+  uint32_t V;  // FlagV or 0
   int32_t Fuel;
   int32_t Reserve;
   const uint8_t* Next;
@@ -224,17 +225,20 @@ constexpr std::array<uint16_t, 256> NZOfFlags = [] {
   return table;
 }();
 HOT uint8_t Status(const LoopRegisters& cpu) {
-  return static_cast<uint8_t>((cpu.P & 0x7C) | cpu.C | FlagsOfNZ[cpu.NZ & 0x1FF]);
+  return static_cast<uint8_t>((cpu.P & 0x3C) | cpu.V | cpu.C | FlagsOfNZ[cpu.NZ & 0x1FF]);
 }
 HOT void SetStatus(LoopRegisters& cpu, uint8_t p) {
   cpu.P = p;
   cpu.NZ = NZOfFlags[p];
   cpu.C = p & FlagC;
+  cpu.V = p & FlagV;
 }
 HOT bool Carry(const LoopRegisters& cpu) { return cpu.C != 0; }
+HOT bool Overflow(const LoopRegisters& cpu) { return cpu.V != 0; }
+HOT void ClearOverflow(LoopRegisters& cpu) { cpu.V = 0; }
 HOT void SetCarry(LoopRegisters& cpu, bool on) { cpu.C = on; }
 HOT void SetBitFlags(LoopRegisters& cpu, uint8_t m) {
-  cpu.P = static_cast<uint8_t>((cpu.P & ~FlagV) | (m & FlagV));
+  cpu.V = m & FlagV;
   cpu.NZ = (cpu.A & m) | ((m & 0x80u) << 1);
 }
 
@@ -279,7 +283,7 @@ HOT void Store(LoopRegisters& cpu, uint16_t address, uint8_t value) {
 HOT void AddWithCarry(LoopRegisters& cpu, uint32_t m) {
   const uint32_t a = cpu.A;
   const uint32_t r = a + m + cpu.C;
-  cpu.P = static_cast<uint8_t>((cpu.P & ~FlagV) | (((a ^ r) & (m ^ r) & 0x80u) >> 1));
+  cpu.V = ((a ^ r) & (m ^ r) & 0x80u) >> 1;
   cpu.C = r >> 8;
   cpu.A = static_cast<uint8_t>(r);
   cpu.NZ = cpu.A;
@@ -441,8 +445,8 @@ void CpuRun(CpuRegisters& record) {
   NEXT();
   BRANCH(BranchIfPlus, !Negative(cpu))
   BRANCH(BranchIfMinus, Negative(cpu))
-  BRANCH(BranchIfOverflowClear, !(cpu.P & FlagV))
-  BRANCH(BranchIfOverflowSet, cpu.P & FlagV)
+  BRANCH(BranchIfOverflowClear, !Overflow(cpu))
+  BRANCH(BranchIfOverflowSet, Overflow(cpu))
   BRANCH(BranchIfCarryClear, !Carry(cpu))
   BRANCH(BranchIfCarrySet, Carry(cpu))
 
@@ -486,7 +490,8 @@ Break : {
   const uint8_t status = BreakPushes(cpu);
   // (Read after the pushes, which may have overwritten it.)
   if (Budget(cpu) > cost && nes::CpuFetch(target) == 0x40) {
-    SetStatus(cpu, status | FlagU);
+    // N, V, Z and C are as they were: only the bits P holds change.
+    cpu.P = static_cast<uint8_t>(status | FlagU);
     ++cpu.Next;  // past the byte BRK skips
     cpu.Fuel -= cost + CycleTable[0x40];
     NEXT();
