@@ -127,6 +127,9 @@ struct LoopRegisters {
 };
 
 constexpr uint32_t LastFit = 0x7FD;
+// BNE back to the instruction just before it, as the two bytes read as a
+// little-endian word.
+constexpr int DelayLoopBranch = 0xFDD0;
 
 // Next's offset in the page (above LastFit also when Next is before it).
 HOT uint32_t Offset(const LoopRegisters& cpu) {
@@ -394,6 +397,7 @@ void CpuRun(CpuRegisters& record) {
   handlers[0xD0] = &&BranchIfNotEqual;
   handlers[0xF0] = &&BranchIfEqual;
   handlers[0x00] = &&Break;
+  handlers[0xCA] = &&DecrementX;
   ++RunDepth;
   LoopRegisters cpu = Enter(record);
   WaitLoopPacer& pacer = RunLoopPacer;
@@ -453,6 +457,31 @@ void CpuRun(CpuRegisters& record) {
   BRANCH(BranchIfNotEqual, !Zero(cpu))
   BRANCH(BranchIfEqual, Zero(cpu))
 #undef BRANCH
+
+  // DEX. One followed by a BNE back to it is a delay loop, which runs on
+  // until X is 0 and changes nothing else: when the fuel left holds the
+  // whole loop, it is done at once, charged what its instructions cost
+  // (k decrements, k - 1 branches taken and one not, k being X, or 256 for
+  // 0). Nothing in the loop is seen before the slice ends, and the slice
+  // does not end inside it. (The branch's two bytes lie in the page, as
+  // the three after an opcode always do.)
+DecrementX : {
+  static_assert(CycleTable[0xCA] == 2 && CycleTable[0xD0] == 2);
+  if ((cpu.Next[0] | cpu.Next[1] << 8) == DelayLoopBranch) {
+    const int32_t cost = (cpu.X == 0 ? 256 : cpu.X) * (2 + 3) - 1;
+    if (cpu.Fuel >= cost) {
+      cpu.X = 0;
+      cpu.NZ = 0;
+      cpu.Next += 2;
+      cpu.Fuel -= cost;
+      NEXT();
+    }
+  }
+  cpu.X = static_cast<uint8_t>(cpu.X - 1);
+  SetNZ(cpu, cpu.X);
+  cpu.Fuel -= 2;
+  NEXT();
+}
 
   // JMP absolute. A jump to itself is the usual way to wait for the next
   // interrupt: nothing changes but the budget, which the repeated jump

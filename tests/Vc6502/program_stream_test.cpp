@@ -219,6 +219,61 @@ TEST(ProgramStream, ABreakWhoseHandlerOnlyReturns) {
   }
 }
 
+// A delay loop, DEX and a BNE back to it, entered with every value of X in
+// turn (0 runs it 256 times): in ROM and in work RAM, in the middle of a
+// page and with the branch on the page's last two bytes, at speeds where
+// the loop mostly fits in the slice, where it mostly does not, and where
+// even 256 rounds fit (near a page's start: a slice's cycles in hand never
+// outnumber the page's bytes ahead). After
+// it, the status, X and a count go to work RAM. A DEX followed by a BNE
+// elsewhere, and a BNE back to an INX, run as they are.
+TEST(ProgramStream, DelayLoops) {
+  struct Place {
+    const char* Name;
+    uint16_t Dex;  // where the DEX lies
+  };
+  for (const int cycles : {10, 37, 100, 400, 1500}) {
+    for (const Place& place : {Place{"Rom", 0xC104}, Place{"RomPageEnd", 0xC7FD}, Place{"WorkRam", 0x0204},
+                               Place{"WorkRamPageEnd", 0x07FD}}) {
+      SCOPED_TRACE(testing::Message() << place.Name << ", " << cycles << " cycles a line");
+      const uint16_t top = static_cast<uint16_t>(place.Dex - 4);
+      Assembler loop(top);
+      loop.Op(0xA6, 0x23);        // LDX $23
+      loop.Op(0xE6, 0x23);        // INC $23
+      loop.Op(0xCA);              // DEX
+      loop.Op(0xD0, 0xFD);        // BNE the DEX
+      loop.Op(0x08);              // PHP
+      loop.Op(0x68);              // PLA
+      loop.Op(0x85, 0x22);        // STA $22
+      loop.Op(0x86, 0x21);        // STX $21
+      loop.Op(0xE6, 0x20);        // INC $20
+      loop.Op(0xA2, 0x03);        // LDX #3
+      loop.Op(0xCA);              // DEX
+      loop.Op(0xD0, 0x01);        // BNE over the INX
+      loop.Op(0xE8);              // INX
+      loop.Op(0xE8);              // INX
+      loop.Op(0xD0, 0xFD);        // BNE the INX: counts X up to 0
+      loop.Op16(0x4C, top);       // JMP top
+      Assembler boot(0xC200);
+      boot.Op(0xA2, 0xFF);        // LDX #$FF
+      boot.Op(0x9A);              // TXS
+      if (top < 0x8000) CopyToRam(boot, top, loop.Bytes);
+      boot.Op(0xA9, 0x80);        // LDA #$80
+      boot.Op16(0x8D, 0x2000);    // STA $2000: NMI at every vertical blank
+      boot.Op16(0x4C, top);       // JMP top
+      Cartridge cart;
+      cart.Place(3, boot);
+      if (top >= 0x8000) cart.Place(3, loop);
+      Assembler nmi = Counting(0xC300);
+      nmi.Op(0x40);               // RTI
+      cart.Place(3, nmi);
+      cart.Vectors(0xC300, 0xC200, 0xC300);
+      cart.CyclesPerLine = cycles;
+      EXPECT_EQ(RunBoth(cart), "");
+    }
+  }
+}
+
 // The program runs over the end of the address space, from bank 3 on into
 // work RAM at $0000, with an instruction over the seam: one that starts at
 // $FFFD (the reset vector's high byte, $C0: CPY #), at $FFFE or at $FFFF.
