@@ -158,6 +158,9 @@ struct RowPicture {
 };
 RowPicture Rows[2][30];  // by pair and tile row
 
+// Whether the frame's last band's inputs (LastBand, below) are known.
+bool LastBandKnown = false;
+
 // The looks of recent bands, each with a number of its own: a row's
 // picture holds for bands of the look it was drawn with. A program that
 // switches pattern tables or banks between bands therefore keeps the rows
@@ -245,10 +248,31 @@ constexpr std::array<uint32_t, 256> MakeSpread() {
 }
 constexpr std::array<uint32_t, 256> Spread = MakeSpread();
 
+// Draws the tiles `missing` of the row's picture from its names and
+// attribute bytes.
+void DrawTiles(RowPicture& picture, unsigned row, uint64_t missing, const uint8_t* const patterns[4]) {
+  // Copies that the stores into the picture's lines cannot overwrite.
+  uint8_t rowNames[64];
+  uint8_t rowAttributes[16];
+  std::memcpy(rowNames, picture.Names, sizeof rowNames);
+  std::memcpy(rowAttributes, picture.Attributes, sizeof rowAttributes);
+  uint32_t colours[4];  // the background palettes, as the look has them
+  for (unsigned p = 0; p < 4; ++p) colours[p] = Load4(PaletteRam + 4 * p);
+  const unsigned attributeShift = 2 * (row & 2);
+  for (; missing != 0; missing &= missing - 1) {
+    const unsigned n = static_cast<unsigned>(std::countr_zero(missing));
+    const unsigned column = n & 31;
+    const unsigned tile = rowNames[n];
+    const unsigned palette = (rowAttributes[(n >> 5) * 8 + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
+    const uint64_t* lines = DecodedTile(palette, tile, patterns[tile >> 6] + 16 * tile, colours[palette]);
+    for (int r = 0; r < 8; ++r) Store8(&picture.Lines[r][8 * n], lines[r]);
+  }
+}
+
 // Brings the tiles `needed` (bit n: tile n of the pair's row, 32-63 in the
 // right table) of the row's picture up to date.
-void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t lookId, uint64_t needed,
-                const uint8_t* const patterns[4]) {
+inline void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t lookId, uint64_t needed,
+                       const uint8_t* const patterns[4]) {
   if (picture.LookId != lookId) {
     picture.LookId = lookId;
     picture.Drawn = 0;
@@ -271,24 +295,9 @@ void RefreshRow(RowPicture& picture, const uint8_t* left, unsigned row, uint64_t
     std::memcpy(picture.Attributes + 8, attributes + 0x400, 8);
   }
 
-  uint64_t missing = needed & ~picture.Drawn;
+  const uint64_t missing = needed & ~picture.Drawn;
   if (missing == 0) return;
-  // Copies that the stores into the picture's lines cannot overwrite.
-  uint8_t rowNames[64];
-  uint8_t rowAttributes[16];
-  std::memcpy(rowNames, picture.Names, sizeof rowNames);
-  std::memcpy(rowAttributes, picture.Attributes, sizeof rowAttributes);
-  uint32_t colours[4];  // the background palettes, as the look has them
-  for (unsigned p = 0; p < 4; ++p) colours[p] = Load4(PaletteRam + 4 * p);
-  const unsigned attributeShift = 2 * (row & 2);
-  for (; missing != 0; missing &= missing - 1) {
-    const unsigned n = static_cast<unsigned>(std::countr_zero(missing));
-    const unsigned column = n & 31;
-    const unsigned tile = rowNames[n];
-    const unsigned palette = (rowAttributes[(n >> 5) * 8 + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
-    const uint64_t* lines = DecodedTile(palette, tile, patterns[tile >> 6] + 16 * tile, colours[palette]);
-    for (int r = 0; r < 8; ++r) Store8(&picture.Lines[r][8 * n], lines[r]);
-  }
+  DrawTiles(picture, row, missing, patterns);
   picture.Drawn |= needed;
 }
 
@@ -328,6 +337,7 @@ uint64_t SpriteVersion = 0;
 
 void ForgetDrawnTiles() {
   ForgetHeldSprites();
+  LastBandKnown = false;
   for (auto& pair : Rows) {
     for (RowPicture& picture : pair) {
       picture.Drawn = 0;
@@ -343,28 +353,45 @@ void ForgetDrawnTiles() {
 
 namespace {
 
-// The background of lines first..end - 1, as RenderBackground draws it;
-// with `drawnAgain`, lines from end up to line 238 are drawn again by
-// later bands of the frame, so the first tile row's lines past the band
-// are left to them (all but line 239, which no band draws but this one).
-void DrawBackground(int first, int end, bool drawnAgain) {
-  if (!LineTable[0]) return;
-  const uint8_t control = PpuRegisters[PpuControl];
-  if (!(PpuRegisters[PpuMask] & MaskShowBackground)) {
-    FillLines(first, end);
-    return;
-  }
-  first = std::max(first, 0);
-  if (first > LastLine) return;
+// A band's pattern windows, background palettes and PatternVersion, by
+// the number LookOf gives them, with where the four windows read.
+struct BandLook {
+  uint64_t Id;
+  const uint8_t* Patterns[4];
+};
 
-  // What every tile of the band shares: the four palettes and the pattern
-  // table's four 1 KB windows.
-  const unsigned patternBase = (control & ControlBackgroundPatterns) ? 0x1000 : 0;
+BandLook CurrentLook() {
+  const unsigned patternBase = (PpuRegisters[PpuControl] & ControlBackgroundPatterns) ? 0x1000 : 0;
   Look look;
   for (unsigned w = 0; w < 4; ++w) look.Patterns[w] = nes::ChrWindows[(patternBase >> 10) + w] + patternBase;
   std::memcpy(look.Palettes, PaletteRam, 16);
   look.Version = PatternVersion;
-  const uint64_t lookId = LookOf(look);
+  BandLook band{LookOf(look), {}};
+  std::memcpy(band.Patterns, look.Patterns, sizeof band.Patterns);
+  return band;
+}
+
+// One line of a row's picture, from column `from` of the pair's 512 on,
+// round to its left edge, into line `line` of the frame.
+inline void CopyRowLine(int line, const uint8_t* src, unsigned from) {
+  uint8_t* dst = LineTable[line];
+  if (from <= 512 - BackgroundWidth) {
+    CopyBackgroundLine(dst, src + from);
+  } else {
+    const unsigned before = 512 - from;  // columns up to the pair's right edge, then on from its left edge
+    CopyColumns(dst, src + from, before);
+    CopyColumns(dst + before, src, BackgroundWidth - before);
+  }
+}
+
+// The background of lines first..end - 1, as RenderBackground draws it;
+// with `drawnAgain`, lines from end up to line 238 are drawn again by
+// later bands of the frame, so the first tile row's lines past the band
+// are left to them (all but line 239, which no band draws but this one).
+void DrawBackground(int first, int end, bool drawnAgain, const BandLook& look) {
+  const uint8_t control = PpuRegisters[PpuControl];
+  first = std::max(first, 0);
+  if (first > LastLine) return;
 
   const uint8_t* vram = nes::VideoMemory;
   const int y = ScrollY + first;
@@ -387,21 +414,11 @@ void DrawBackground(int first, int end, bool drawnAgain) {
     const unsigned start = 32 * ((table >> 10) & 1) + firstColumn;
     const uint64_t needed = std::rotl((uint64_t{1} << 33) - 1, static_cast<int>(start));
     RowPicture& picture = Rows[pair][row];
-    RefreshRow(picture, vram + 0x2000 + 0x800 * pair, row, lookId, needed, look.Patterns);
+    RefreshRow(picture, vram + 0x2000 + 0x800 * pair, row, look.Id, needed, look.Patterns);
 
     const int visible = std::min(lines, LastLine + 1 - line);
     const unsigned from = 8 * start;
-    auto copy = [&](int r) {
-      uint8_t* dst = LineTable[line + r];
-      const uint8_t* src = picture.Lines[fine + r];
-      if (from <= 512 - BackgroundWidth) {
-        CopyBackgroundLine(dst, src + from);
-      } else {
-        const unsigned before = 512 - from;  // columns up to the pair's right edge, then on from its left edge
-        CopyColumns(dst, src + from, before);
-        CopyColumns(dst + before, src, BackgroundWidth - before);
-      }
-    };
+    auto copy = [&](int r) { CopyRowLine(line + r, picture.Lines[fine + r], from); };
     if (drawnAgain && line + visible > end) {
       for (int r = 0; r < end - line; ++r) copy(r);
       if (line + visible > LastLine && end <= LastLine) copy(LastLine - line);
@@ -415,9 +432,36 @@ void DrawBackground(int first, int end, bool drawnAgain) {
   } while (line < end && line <= LastLine);
 }
 
+// The background of a band of line `line` alone, with bands after it,
+// whose tile row ends above line 239: that line of the row, as
+// DrawBackground draws it.
+void DrawBackgroundLine(int line, const BandLook& look) {
+  const int y = ScrollY + line;
+  unsigned row = static_cast<unsigned>(y >> 3);
+  unsigned table = 0x2000 + 0x400 * (PpuRegisters[PpuControl] & ControlNametable);
+  if (row >= 30) {
+    row -= 30;
+    table ^= 0x800;
+  }
+  const unsigned pair = (table >> 11) & 1;
+  const unsigned start = 32 * ((table >> 10) & 1) + (ScrollX >> 3);
+  const uint64_t needed = std::rotl((uint64_t{1} << 33) - 1, static_cast<int>(start));
+  RowPicture& picture = Rows[pair][row];
+  RefreshRow(picture, nes::VideoMemory + 0x2000 + 0x800 * pair, row, look.Id, needed, look.Patterns);
+  CopyRowLine(line, picture.Lines[y & 7], 8 * start);
+}
+
 }  // namespace
 
-void RenderBackground(int first, int end) { DrawBackground(first, end, false); }
+void RenderBackground(int first, int end) {
+  if (!LineTable[0]) return;
+  if (!(PpuRegisters[PpuMask] & MaskShowBackground)) {
+    FillLines(first, end);
+    return;
+  }
+  DrawBackground(first, end, false, CurrentLook());
+}
+
 
 namespace {
 
@@ -550,18 +594,73 @@ bool WindowsShowChrRom() {
 
 void RenderSprites(int first, int end) { DrawSprites(LiveSpriteLook(), first, end); }
 
+namespace {
+
+// What the last band of the frame was drawn from besides video memory's
+// names and attribute bytes: while a band's are the same, its background
+// has the last band's look, and held sprites that the last band kept are
+// still those the live state shows (Held is kept only while SameAsLive).
+struct BandInputs {
+  uint8_t* Windows[8];
+  uint8_t Palettes[32];
+  uint64_t Patterns = 0;  // PatternVersion
+  uint64_t Sprites = 0;   // SpriteVersion
+  uint8_t Control = 0;    // the control bits for the pattern tables and the sprite size
+  bool LookKnown = false;
+  BandLook Look{};
+
+  static uint8_t LiveControl() {
+    return PpuRegisters[PpuControl] & (ControlBackgroundPatterns | ControlSpritePatterns | ControlTallSprites);
+  }
+  // Whether the live state is what the last band had; when not, it is
+  // taken as the new band's.
+  bool SameAsLive() {
+    static_assert(sizeof Windows % 16 == 0 && sizeof Palettes % 16 == 0);
+    if (LastBandKnown && Patterns == PatternVersion && Sprites == SpriteVersion && Control == LiveControl() &&
+        SameBytes(Palettes, PaletteRam, sizeof Palettes) && SameBytes(Windows, nes::ChrWindows, sizeof Windows)) {
+      return true;
+    }
+    LastBandKnown = true;
+    std::memcpy(Windows, nes::ChrWindows, sizeof Windows);
+    std::memcpy(Palettes, PaletteRam, sizeof Palettes);
+    Patterns = PatternVersion;
+    Sprites = SpriteVersion;
+    Control = LiveControl();
+    LookKnown = false;
+    return false;
+  }
+  const BandLook& BackgroundLook() {
+    if (!LookKnown) {
+      Look = CurrentLook();
+      LookKnown = true;
+    }
+    return Look;
+  }
+};
+BandInputs LastBand;
+
+}  // namespace
+
 void DrawBand(int first, int last, bool bandsFollow) {
   if (!LineTable[0]) return;
+  const bool sameInputs = LastBand.SameAsLive();
   const int end = last + 1;
-  if (BackgroundLayerOn) {
-    DrawBackground(first, end, bandsFollow);
-  } else {
+  if (!BackgroundLayerOn || !(PpuRegisters[PpuMask] & MaskShowBackground)) {
     FillLines(first, end);
+  } else {
+    const BandLook& look = LastBand.BackgroundLook();
+    if (bandsFollow && first == last && first >= 0 && first + 8 - ((ScrollY + first) & 7) <= LastLine) {
+      DrawBackgroundLine(first, look);  // one line of a raster effect, most often
+    } else {
+      DrawBackground(first, end, bandsFollow, look);
+    }
   }
   // The held sprites' line after them is this band's first, which its
   // background has just covered.
   const bool shown = SpriteLayerOn && (PpuRegisters[PpuMask] & MaskShowSprites);
-  if (Held.Held && !(shown && Held.Last + 1 == first && Held.SameAsLive())) Held.Draw(Held.Last + 1 != first || first > LastLine);
+  if (Held.Held && !(shown && Held.Last + 1 == first && (sameInputs || Held.SameAsLive()))) {
+    Held.Draw(Held.Last + 1 != first || first > LastLine);
+  }
   if (shown) {
     if (Held.Held) {
       Held.Last = last;
