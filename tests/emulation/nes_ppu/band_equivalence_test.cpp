@@ -333,3 +333,32 @@ TEST_P(FrameBands, AFramesBandsDrawAsBandByBand) {
 INSTANTIATE_TEST_SUITE_P(Seeds, FrameBands, testing::Values(1, 2, 3, 4, 5, 6));
 
 }  // namespace
+
+namespace {
+
+// Power-on forgets the kept rows and looks, and so what the last band of
+// the frame was drawn from: the looks are numbered afresh, and a number
+// that named the look of the last band before may name another by the
+// next frame band.
+class BandsAfterPowerOn : public render_test::Picture {};
+
+TEST_F(BandsAfterPowerOn, AFrameBandWithTheStateOfTheLastOneBeforeIsDrawnAfresh) {
+  nes_ppu::PpuRegisters[nes_ppu::PpuMask] = nes_ppu::MaskShowBackground;
+  nes_ppu::ForgetDrawnTiles();
+  nes_ppu::PatternsChanged();
+  nes_ppu::DrawBand(0, 0, true);  // colour 0 of tile 0 everywhere: entry 0
+  ASSERT_EQ(At(0, 0), 0x80);
+
+  nes_ppu::ForgetDrawnTiles();
+  nes_ppu::PatternsChanged();  // the pattern count back where it was at that band
+  nes_ppu::PaletteRam[0] = 0x90;
+  nes_ppu::RenderBand(0, 0);  // another look, numbered as the first one was
+  ASSERT_EQ(At(0, 0), 0x90);
+
+  nes_ppu::PaletteRam[0] = 0x80;  // the first band's state again
+  nes_ppu::DrawBand(0, 0, true);
+  EXPECT_EQ(At(0, 0), 0x80);
+  EXPECT_EQ(At(255, 0), 0x80);
+}
+
+}  // namespace
