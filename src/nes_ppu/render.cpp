@@ -479,6 +479,24 @@ SpriteLook LiveSpriteLook() {
   return {nes::SpriteMemory, PaletteRam + 16, nes::ChrWindows, PpuRegisters[PpuControl]};
 }
 
+// `count` rows of a sprite at column x, on the lines from `line` on: the
+// row's low pattern byte at `bytes`, its high one 8 bytes on, the next
+// row's `step` bytes away; colour 0 left out.
+inline void SpriteRows(uint8_t* const* line, int count, int x, const uint8_t* bytes, int step, const Bytes8* masks,
+                       const Colours8 colours) {
+  for (; count > 0; --count, bytes += step, ++line) {
+    const uint8_t low = bytes[0];
+    const uint8_t high = bytes[8];
+    if ((low | high) == 0) continue;
+    const uint64_t lowMask = Load8(masks[low].data());
+    const uint64_t highMask = Load8(masks[high].data());
+    const uint64_t opaque = lowMask | highMask;
+    uint8_t* dst = *line + x;
+    const uint64_t under = Load8(dst);
+    Store8(dst, under ^ ((under ^ colours.Pick(lowMask, highMask)) & opaque));
+  }
+}
+
 void DrawSprites(const SpriteLook& look, int first, int end) {
   if (!LineTable[0]) return;
   const uint8_t control = look.Control;
@@ -519,19 +537,8 @@ void DrawSprites(const SpriteLook& look, int first, int end) {
     auto rows = [&](int from, int to) {
       if (from >= to) return;
       const int source = flipped ? height - 1 - from : from;  // the block's row drawn on row `from`
-      const uint8_t* bytes = pattern + source + (source >= 8 ? 8 : 0);
-      const int step = flipped ? -1 : 1;
-      uint8_t* const* line = LineTable + y + from;
-      for (int r = from; r < to; ++r, bytes += step, ++line) {
-        const uint8_t low = bytes[0];
-        const uint8_t high = bytes[8];
-        if ((low | high) == 0) continue;
-        const uint64_t lowMask = Load8(masks[low].data());
-        const uint64_t highMask = Load8(masks[high].data());
-        const uint64_t opaque = lowMask | highMask;
-        uint8_t* dst = *line + x;
-        Store8(dst, (Load8(dst) & ~opaque) | (colours.Pick(lowMask, highMask) & opaque));
-      }
+      SpriteRows(LineTable + y + from, to - from, x, pattern + source + (source >= 8 ? 8 : 0), flipped ? -1 : 1,
+                 masks.data(), colours);
     };
     rows(r0, std::min(rowsEnd, 8));
     rows(std::max(r0, 8), rowsEnd);
