@@ -360,7 +360,7 @@ struct BandLook {
   const uint8_t* Patterns[4];
 };
 
-BandLook CurrentLook() {
+inline BandLook CurrentLook() {
   const unsigned patternBase = (PpuRegisters[PpuControl] & ControlBackgroundPatterns) ? 0x1000 : 0;
   Look look;
   for (unsigned w = 0; w < 4; ++w) look.Patterns[w] = nes::ChrWindows[(patternBase >> 10) + w] + patternBase;
