@@ -623,9 +623,11 @@ struct BandInputs {
   // taken as the new band's.
   bool SameAsLive() {
     static_assert(sizeof Windows % 16 == 0 && sizeof Palettes % 16 == 0);
-    if (LastBandKnown && Patterns == PatternVersion && Sprites == SpriteVersion && Control == LiveControl() &&
+    if (LastBandKnown && Patterns == PatternVersion && Control == LiveControl() &&
         SameBytes(Palettes, PaletteRam, sizeof Palettes) && SameBytes(Windows, nes::ChrWindows, sizeof Windows)) {
-      return true;
+      if (Sprites == SpriteVersion) return true;
+      Sprites = SpriteVersion;  // new sprite entries (a DMA each frame, most often): the look stays
+      return false;
     }
     LastBandKnown = true;
     std::memcpy(Windows, nes::ChrWindows, sizeof Windows);
