@@ -242,7 +242,10 @@ struct WaitLoopPacer {
   bool Carry(CpuRegisters& cpu, const Decision& decision);
 
   // At a slice start: true when it finished the slice.
-  bool SliceStart(CpuRegisters& cpu) { return Carry(cpu, Decide(PackRegisters(cpu), cpu.CycleBudget)); }
+  bool SliceStart(CpuRegisters& cpu) {
+    const Decision decision = Decide(PackRegisters(cpu), cpu.CycleBudget);
+    return decision.What != Decision::Run && Carry(cpu, decision);
+  }
 
   // After a slice SliceStart finished: the quiet lines that follow
   // (nes_ppu::QuietLinesAhead), each with its slice finished the same way,
