@@ -200,21 +200,29 @@ struct WaitLoopPacer {
     int Position = 0;          // Replay
     uint64_t* Slot = nullptr;  // RecordSeen: where the registers were seen
   };
+  // A replay needs a PC near the kept loop, so the decision is the same in
+  // either order of the first two looks. A program away from the kept loop
+  // (one busy with real work) is best ruled out by the PC's range at once;
+  // ExpectedFirst looks at the expected position first, the order the
+  // slice start after a scanline step measures best with.
+  template <bool ExpectedFirst = false>
   Decision Decide(uint64_t key, int32_t budget) {
     if (budget <= 0) return {};
-    if (PackedPc(key) == SelfJump) return {Decision::SelfJump};
+    const uint16_t pc = PackedPc(key);
+    if (pc == SelfJump) return {Decision::SelfJump};
     const RecordedLoop& kept = *Kept;
-    if (kept.Length > 0 && kept.State[kept.Expected] == key && InputsAsRecorded(kept, kept.Expected)) {
+    if (ExpectedFirst && kept.Length > 0 && kept.State[kept.Expected] == key && InputsAsRecorded(kept, kept.Expected)) {
       return {Decision::Replay, kept.Expected};
     }
-    // What Elsewhere does when the program is away from the kept loop (no
-    // position of it has a PC in this PC's bucket, or the PC is outside its
-    // range): a trial from registers seen at an earlier slice start once
-    // the delay after a miss has passed.
-    const uint16_t pc = PackedPc(key);
-    if (kept.Length > 0 && pc >= kept.LowPc && pc <= kept.HighPc && kept.PcFirst[RecordedLoop::PcBucket(pc)] >= 0) {
+    if (NearKept(pc)) {
+      if (!ExpectedFirst && kept.State[kept.Expected] == key && InputsAsRecorded(kept, kept.Expected)) {
+        return {Decision::Replay, kept.Expected};
+      }
       return Elsewhere(key);
     }
+    // What Elsewhere does when the program is away from the kept loop: a
+    // trial from registers seen at an earlier slice start once the delay
+    // after a miss has passed.
     ++Starts;
     if (Delay > 0) {
       --Delay;
@@ -228,12 +236,7 @@ struct WaitLoopPacer {
   // run loop asks this before it packs the registers.
   bool RunsAnyway(uint16_t pc, int32_t budget) {
     if (budget <= 0) return true;
-    if (Delay == 0 || pc == SelfJump) return false;
-    const RecordedLoop& kept = *Kept;
-    if (kept.Length > 0 && (PackedPc(kept.State[kept.Expected]) == pc ||
-                            (pc >= kept.LowPc && pc <= kept.HighPc && kept.PcFirst[RecordedLoop::PcBucket(pc)] >= 0))) {
-      return false;
-    }
+    if (Delay == 0 || pc == SelfJump || NearKept(pc)) return false;
     ++Starts;
     --Delay;
     return true;
@@ -243,7 +246,7 @@ struct WaitLoopPacer {
 
   // At a slice start: true when it finished the slice.
   bool SliceStart(CpuRegisters& cpu) {
-    const Decision decision = Decide(PackRegisters(cpu), cpu.CycleBudget);
+    const Decision decision = Decide<true>(PackRegisters(cpu), cpu.CycleBudget);
     return decision.What != Decision::Run && Carry(cpu, decision);
   }
 
@@ -265,6 +268,13 @@ struct WaitLoopPacer {
  private:
   bool SelfJumped = false;  // the last slice SliceStart finished was a jump to itself
 
+  // Whether some position of the kept loop may have this PC: it lies in
+  // the loop's range and in a bucket of its positions. Every position the
+  // kept loop has, the expected one too, passes.
+  bool NearKept(uint16_t pc) const {
+    const RecordedLoop& kept = *Kept;
+    return kept.Length > 0 && pc >= kept.LowPc && pc <= kept.HighPc && kept.PcFirst[RecordedLoop::PcBucket(pc)] >= 0;
+  }
   Decision Elsewhere(uint64_t key);
   // A trial when the registers are those of a recent slice start.
   Decision SeenBefore(uint64_t key) {
