@@ -580,7 +580,7 @@ NewPage : {  // the next instruction is not wholly inside the page
 }
 
 SliceSpent:
-  if (nes_ppu::QuietLinesAhead() > 0) {
+  if (nes_ppu::NextLineQuiet()) {
     // The next line is quiet: its step only counts, and the pacer decides
     // on the slice from the registers as they are here.
     nes_ppu::QuietLine();

@@ -33,5 +33,14 @@ inline int QuietLinesAhead() {
   return std::max(0, end - line - 1);
 }
 inline void QuietLine() { BeginLine(); }
+// Whether the next line is quiet (QuietLinesAhead() > 0), found without
+// counting the lines ahead.
+inline bool NextLineQuiet() {
+  const int line = Scanline;
+  const int next = line + 1;
+  if (snd::LengthDivider <= 1) return false;
+  if (line < LastDrawnLine) return next < LastDrawnLine && !ScrollChanged && SpriteZeroLine != next;
+  return next < (line < VblankLine ? VblankLine : FrameLines);
+}
 
 }  // namespace nes_ppu

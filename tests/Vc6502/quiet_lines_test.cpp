@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixtures/built_cartridge.h"
+#include "nes_ppu/sequencer_inline.h"
 
 namespace {
 
@@ -155,6 +156,35 @@ TEST(QuietLines, ConsoleSoundCountsEveryLineOfABatch) {
     cart.Vectors(0xC300, 0xC000, 0xC300);
     EXPECT_EQ(EverySpeed(cart), "");
   }
+}
+
+// The run loop asks whether the next line is quiet with NextLineQuiet, in
+// place of counting the quiet lines ahead: on every line, with the length
+// counters about to count or not, a scroll change waiting or not, and
+// sprite 0 on this line, the next or one further, both must agree.
+TEST(QuietLines, TheNextLineIsQuietWhereQuietLinesLieAhead) {
+  const int savedLine = nes_ppu::Scanline, savedSprite = nes_ppu::SpriteZeroLine;
+  const uint8_t savedScroll = nes_ppu::ScrollChanged;
+  const int savedDivider = snd::LengthDivider;
+  for (int line = 0; line < nes_ppu::FrameLines; ++line) {
+    for (int divider : {0, 1, 2, 3, nes_ppu::FrameLines}) {
+      for (uint8_t scroll : {0, 1}) {
+        for (int sprite : {0, line, line + 1, line + 2, nes_ppu::LastDrawnLine, 300}) {
+          nes_ppu::Scanline = line;
+          snd::LengthDivider = divider;
+          nes_ppu::ScrollChanged = scroll;
+          nes_ppu::SpriteZeroLine = sprite;
+          EXPECT_EQ(nes_ppu::NextLineQuiet(), nes_ppu::QuietLinesAhead() > 0)
+              << "line " << line << ", counters in " << divider << ", scroll change " << int{scroll} << ", sprite 0 on "
+              << sprite;
+        }
+      }
+    }
+  }
+  nes_ppu::Scanline = savedLine;
+  nes_ppu::SpriteZeroLine = savedSprite;
+  nes_ppu::ScrollChanged = savedScroll;
+  snd::LengthDivider = savedDivider;
 }
 
 }  // namespace
