@@ -1,6 +1,8 @@
 #include "Vc6502/cpu.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "nes/memory_inline.h"
 #include "nes_mmc/state.h"
@@ -309,7 +311,16 @@ HOT void Sbc(LoopRegisters& cpu, uint8_t m) {
 // Zero page and the stack page are work RAM, whose fetch page never moves:
 // the pointers of (zp,X) and (zp),Y and the bytes pulled from the stack are
 // read from it at once.
-HOT uint16_t ZeroPagePointer(uint32_t z) { return static_cast<uint16_t>(nes::WorkRam[z] | nes::WorkRam[z + 1] << 8); }
+// (The pointer's two bytes are z and z + 1, which is $0100 for z = $FF, as
+// in the plain interpreter: one little-endian word of work RAM.)
+HOT uint16_t ZeroPagePointer(uint32_t z) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t pointer;
+    std::memcpy(&pointer, nes::WorkRam + z, sizeof pointer);
+    return pointer;
+  }
+  return static_cast<uint16_t>(nes::WorkRam[z] | nes::WorkRam[z + 1] << 8);
+}
 HOT uint16_t IndX(LoopRegisters& cpu) { return ZeroPagePointer(static_cast<uint8_t>(Operand(cpu) + cpu.X)); }
 HOT uint16_t IndY(LoopRegisters& cpu) { return static_cast<uint16_t>(ZeroPagePointer(Operand(cpu)) + cpu.Y); }
 HOT uint8_t Pull(LoopRegisters& cpu) {
