@@ -31,6 +31,10 @@ fail() { echo "FAILED: $*"; exit 1; }
 start_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=$display
 export XDG_CONFIG_HOME="$work/config" HOME="$work" XDG_RUNTIME_DIR="$work"
+# A session bus where none answers, as in the desktop tests: without one,
+# the gamepad layer's bus library may start a bus of its own for the test
+# and wait for it before the window is shown.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 unset QT_QPA_PLATFORM
 mkdir -p "$XDG_CONFIG_HOME"
 cd "$work"
